@@ -1,0 +1,36 @@
+// The cost of one driver request that draws nothing: kvMouseMove with the
+// pointer hidden, through the client library, the machine's interrupt and
+// the real resident driver, on a headless machine without a trace.
+#include <benchmark/benchmark.h>
+
+#include "client/kvis_client.h"
+#include "driver/driver.h"
+#include "machine/machine.h"
+
+namespace {
+
+void bootHeadlessWithDriver() {
+    machine::Settings settings;
+    settings.display = machine::DisplayKind::Headless;
+    settings.clock = machine::ClockKind::Steady;
+    settings.home = KVIS_SOURCE_DIR "/data";
+    machine::Machine& pc = machine::boot(settings);
+    driver::install(pc);
+    kvis::kvMouseOff();
+    kvis::kvSetMode(0, 0);
+    kvis::kvMouseOff();
+}
+
+void BM_MouseMoveWithPointerHidden(benchmark::State& state) {
+    bootHeadlessWithDriver();
+    std::int16_t x = 0;
+    for (auto _ : state) {
+        kvis::kvMouseMove(x, 150, 0);
+        x = static_cast<std::int16_t>((x + 1) & 0x1FF);
+    }
+}
+BENCHMARK(BM_MouseMoveWithPointerHidden)->Repetitions(9)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

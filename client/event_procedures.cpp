@@ -1,0 +1,59 @@
+// Events and text: drawing a text, removing a control, waiting for the
+// user, and the services of the same range (0x28, 0x33, 0x34).
+#include "client/kvis_client.h"
+#include "client/request.h"
+
+namespace kvis {
+
+using detail::Request;
+using namespace machine;
+
+void kvService28(const char* text) {
+    Request r;
+    r.ah(0x28).textEsSi(text).bpZero();
+    r.raise();
+}
+
+std::int16_t kvText(std::int16_t x, std::int16_t y, std::int16_t diLow, std::int16_t diHigh,
+                    std::int16_t dlLow, std::int16_t height, std::int16_t dhHigh,
+                    std::int16_t subFunction, std::int16_t dlHigh, const char* text) {
+    // Byte arithmetic wraps at 8 bits: height 1..16 travels as height - 1 in
+    // the low nibble of DH, the 4-bit dhHigh and dlHigh in the high nibbles.
+    const int dh = dhHigh * 16 + height - 1;
+    const int dl = dlHigh * 16 + dlLow;
+    Request r;
+    r.ax(detail::functionWord(0x29, subFunction)).bx(x).cx(y);
+    r.dxWord(detail::packBytes(dh, dl)).diWord(detail::packBytes(diHigh, diLow));
+    r.textEsSi(text).bpZero();
+    return detail::asSigned(r.raise(kFieldBX).bx);
+}
+
+void kvRemoveControl(std::int16_t handle) {
+    Request r;
+    r.ah(0x32).di(handle);
+    r.raise();
+}
+
+void kvService33(std::int16_t first) {
+    Request r;
+    r.ah(0x33).di(first);
+    r.raise();
+}
+
+// The second argument travels in CX, the field beside the first one's BX.
+void kvService34(std::int16_t first, std::int16_t second, std::int16_t third) {
+    Request r;
+    r.ah(0x34).bx(first).cx(second).di(third);
+    r.raise();
+}
+
+std::int16_t kvWaitEvent() {
+    Request r;
+    r.ah(0x3B).bpZero();
+    const auto& answer = r.raise(kFieldBX | kFieldCX | kFieldDX);
+    kvResult1 = detail::asSigned(answer.cx);
+    kvResult2 = detail::asSigned(answer.dx);
+    return detail::asSigned(answer.bx);
+}
+
+}  // namespace kvis

@@ -1,0 +1,4 @@
+#include "boot/boot.h"
+#include "demos/drawdemo/drawdemo.h"
+
+int main() { return boot::runProgram(&drawdemo::run); }

@@ -1,0 +1,37 @@
+// The .bmp file header around a DIB.
+#include "driver/images/bmp_decoder.h"
+
+#include "driver/images/dib.h"
+
+namespace driver::images {
+namespace {
+constexpr std::uint64_t kFileHeaderSize = 14;
+}
+
+PictureResult decodeBmp(Bytes file, const PictureLimits& limits) {
+    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') return PictureResult::failure("not a bitmap");
+    if (!fits(file, 0, kFileHeaderSize)) return PictureResult::failure("truncated file header");
+    const std::uint64_t pixelOffset = readU32(file, 10);
+
+    DibHeader header;
+    if (std::string reason = parseDibHeader(file.subspan(kFileHeaderSize), header); !reason.empty()) {
+        return PictureResult::failure(reason);
+    }
+    const std::uint64_t paletteStart = kFileHeaderSize + header.paletteOffset;
+    const std::uint64_t paletteEnd =
+        paletteStart + std::uint64_t{header.paletteCount} * header.paletteEntrySize;
+
+    // Some writers leave the offset 0: the pixels then follow the palette.
+    const std::uint64_t pixelStart = pixelOffset == 0 ? paletteEnd : pixelOffset;
+    if (pixelStart < paletteStart) {
+        return PictureResult::failure("pixel data offset " + std::to_string(pixelStart) + " inside header");
+    }
+    if (pixelStart >= file.size()) {
+        return PictureResult::failure("pixel data offset " + std::to_string(pixelStart) + " past end of file");
+    }
+    // The palette ends where the pixels begin, even when the header promised more.
+    const std::vector<std::uint32_t> palette = readDibPalette(file, header, paletteStart, pixelStart);
+    return decodeDibPixels(header, palette, file.subspan(pixelStart), limits);
+}
+
+}  // namespace driver::images

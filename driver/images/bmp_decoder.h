@@ -1,0 +1,17 @@
+// Windows and OS/2 .bmp files: the 14-byte file header, then a DIB.
+//
+// Reads 1, 2, 4 and 8-bit paletted pictures (RLE8 and RLE4 too), 16-bit
+// (5-5-5, 5-6-5 or any bit fields), 24-bit and 32-bit (alpha kept only when
+// some pixel has one), bottom-up and top-down, with OS/2 1.x and 2.x, Windows
+// 3, V4 and V5 headers. JPEG and PNG bitmaps, OS/2 Huffman and RLE24 are
+// refused with a reason.
+#pragma once
+
+#include "driver/images/byte_reader.h"
+#include "driver/images/picture.h"
+
+namespace driver::images {
+
+PictureResult decodeBmp(Bytes file, const PictureLimits& limits = {});
+
+}  // namespace driver::images

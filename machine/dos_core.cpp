@@ -1,0 +1,115 @@
+// DOS services of the program's own process: vectors, memory, console
+// output, input status and termination.
+#include <cstdio>
+
+#include "machine/machine.h"
+#include "machine/terminal.h"
+
+namespace machine {
+
+namespace {
+
+// Where the program sits: its PSP, then 64 KiB of code, data and stack.
+constexpr std::uint16_t kPspSegment = 0x1000;
+constexpr std::uint16_t kImageParagraphs = 0x1000;
+constexpr std::uint16_t kTopOfMemory = 0xA000;  // 640 KiB of conventional memory
+std::uint16_t blockParagraphs = kTopOfMemory - kPspSegment;
+
+bool lastPollFoundNothing = false;
+std::uint64_t lastPollRequests = 0;
+
+}  // namespace
+
+namespace dos {
+
+FarPointer getInterruptVector(std::uint8_t vector) {
+    auto& memory = pc().memory();
+    const auto slot = static_cast<std::uint16_t>(vector * 4);
+    return {memory.read16(0, static_cast<std::uint16_t>(slot + 2)), memory.read16(0, slot)};
+}
+
+void setInterruptVector(std::uint8_t vector, FarPointer address) {
+    auto& memory = pc().memory();
+    const auto slot = static_cast<std::uint16_t>(vector * 4);
+    memory.write16(0, slot, address.offset);
+    memory.write16(0, static_cast<std::uint16_t>(slot + 2), address.segment);
+}
+
+bool resizeMemoryBlock(std::uint16_t pspSegment, std::uint16_t paragraphs) {
+    if (pspSegment != kPspSegment) return false;  // not a block this machine gave out
+    if (static_cast<std::uint32_t>(pspSegment) + paragraphs > kTopOfMemory) return false;
+    if (paragraphs < 16) return false;  // the PSP itself must stay
+    blockParagraphs = paragraphs;
+    return true;
+}
+
+ProgramImage programImage() {
+    ProgramImage image{};
+    image.pspSegment = kPspSegment;
+    image.codeSegment = kPspSegment + 16;
+    image.stackEnd = static_cast<std::uint16_t>(kPspSegment + 16 + kImageParagraphs);
+    image.dataSegment = static_cast<std::uint16_t>(kPspSegment + 16 + kImageParagraphs / 2);
+    image.blockParagraphs = blockParagraphs;
+    return image;
+}
+
+// Teletype output at the BIOS cursor of page 0. In text mode a new line
+// sends the row the cursor leaves to the host terminal.
+void displayString(const char* text) {
+    Machine& m = pc();
+    Memory& memory = m.memory();
+    for (const char* p = text; *p != '$'; ++p) {
+        auto cursor = bios::readCursor(0);
+        const auto c = static_cast<std::uint8_t>(*p);
+        if (c == '\r') {
+            bios::setCursor(0, cursor.row, 0);
+        } else if (c == '\n') {
+            if (!m.video().graphics()) {
+                const std::uint8_t* row =
+                    memory.data() + Memory::linear(kColourTextSegment, static_cast<std::uint16_t>(cursor.row * 160));
+                m.terminal().emitRow(row);
+            }
+            if (cursor.row >= 24) bios::scrollUp(1, 0x07, 0, 0, 24, 79);
+            else cursor.row = static_cast<std::uint8_t>(cursor.row + 1);
+            bios::setCursor(0, cursor.row, cursor.column);
+        } else if (c == 7) {
+            // The bell: nothing to ring.
+        } else {
+            bios::writeCharacter(c, 0, 0x07, 1);
+            if (cursor.column >= 79) {
+                cursor.column = 0;
+                if (cursor.row >= 24) bios::scrollUp(1, 0x07, 0, 0, 24, 79);
+                else cursor.row = static_cast<std::uint8_t>(cursor.row + 1);
+            } else {
+                cursor.column = static_cast<std::uint8_t>(cursor.column + 1);
+            }
+            bios::setCursor(0, cursor.row, cursor.column);
+        }
+    }
+}
+
+// A poll that finds nothing right after another such poll, with no driver
+// request between them, is a polling loop: the program is waiting for the
+// user, so the machine plays the script or waits on the window briefly.
+bool inputStatus() {
+    Machine& m = pc();
+    m.tick();
+    if (m.input().hasKey()) {
+        lastPollFoundNothing = false;
+        return true;
+    }
+    m.runIdleHook();
+    if (lastPollFoundNothing && lastPollRequests == m.driverRequests()) {
+        m.waitForUser(WaitKind::KeyboardPoll);
+        m.runIdleHook();
+        return m.input().hasKey();
+    }
+    lastPollFoundNothing = true;
+    lastPollRequests = m.driverRequests();
+    return false;
+}
+
+void terminate(std::uint8_t exitCode) { pc().terminate(exitCode); }
+
+}  // namespace dos
+}  // namespace machine

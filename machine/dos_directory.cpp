@@ -1,0 +1,138 @@
+#include "machine/dos_directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "machine/dos_short_names.h"
+
+namespace machine {
+
+namespace {
+
+// How long a table of a directory changed just before its read is trusted:
+// longer than the coarse clock tick that file-system stamps are taken from.
+constexpr long kRacyWindowNanoseconds = 50'000'000;
+
+std::timespec now() {
+    std::timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t;
+}
+
+long long nanoseconds(const std::timespec& t) {
+    return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
+
+bool stampOf(const std::string& hostPath, DirectoryStamp& stamp) {
+    struct stat st {};
+    if (stat(hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.modified = st.st_mtim;
+    return true;
+}
+
+std::uint8_t attributesOfMode(mode_t mode) {
+    if (S_ISDIR(mode)) return kAttrDirectory;
+    if (S_ISREG(mode)) return kAttrArchive;
+    return kAttrSystem;
+}
+
+// The attributes the directory read can tell, asking the host only when the
+// entry's type is not in the directory (links, some file systems).
+std::uint8_t attributesOf(DIR* dir, const dirent* entry) {
+    std::uint8_t attributes = 0;
+    switch (entry->d_type) {
+    case DT_DIR: attributes = kAttrDirectory; break;
+    case DT_REG: attributes = kAttrArchive; break;
+    case DT_LNK:
+    case DT_UNKNOWN: {
+        struct stat st {};
+        attributes = fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 ? attributesOfMode(st.st_mode)
+                                                                       : std::uint8_t{kAttrSystem};
+        break;
+    }
+    default: attributes = kAttrSystem; break;
+    }
+    if (entry->d_name[0] == '.') attributes |= kAttrHidden;
+    return attributes;
+}
+
+}  // namespace
+
+const DirectoryEntry* DirectoryTable::find(std::string_view shortName) const {
+    auto it = std::lower_bound(entries.begin(), entries.end(), shortName,
+                               [](const DirectoryEntry& e, std::string_view n) { return e.shortName < n; });
+    if (it == entries.end() || it->shortName != shortName) return nullptr;
+    return &*it;
+}
+
+const DirectoryEntry* DirectoryTable::findHostName(std::string_view hostName) const {
+    for (const auto& e : entries)
+        if (e.hostName == hostName) return &e;
+    return nullptr;
+}
+
+std::shared_ptr<const DirectoryTable> readDirectoryTable(const std::string& hostPath) {
+    auto table = std::make_shared<DirectoryTable>();
+    // The stamp is taken before the read, so a change during the read shows
+    // up as a newer stamp next time.
+    if (!stampOf(hostPath, table->stamp)) return nullptr;
+    DIR* dir = opendir(hostPath.c_str());
+    if (dir == nullptr) return nullptr;
+    std::vector<std::string> names;
+    std::vector<std::uint8_t> attributes;
+    while (const dirent* entry = readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+        attributes.push_back(attributesOf(dir, entry));
+    }
+    closedir(dir);
+    table->readAt = now();
+
+    std::vector<std::string> shortNames = dos_names::assignShortNames(names);
+    table->entries.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (shortNames[i].empty()) continue;  // no short name left for it
+        table->entries.push_back({std::move(shortNames[i]), std::move(names[i]), attributes[i]});
+    }
+    std::sort(table->entries.begin(), table->entries.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.shortName < b.shortName; });
+    return table;
+}
+
+std::shared_ptr<const DirectoryTable> DirectoryCache::table(const std::string& hostPath, Freshness freshness) {
+    auto it = tables_.find(hostPath);
+    if (freshness == Freshness::Cached && it != tables_.end()) {
+        DirectoryStamp stamp;
+        const DirectoryTable& cached = *it->second;
+        if (!stampOf(hostPath, stamp)) {
+            tables_.erase(it);
+            return nullptr;
+        }
+        bool racy = nanoseconds(cached.stamp.modified) > nanoseconds(cached.readAt) - kRacyWindowNanoseconds;
+        bool racyExpired = racy && nanoseconds(now()) > nanoseconds(cached.readAt) + kRacyWindowNanoseconds;
+        if (stamp == cached.stamp && !racyExpired) return it->second;
+    }
+    auto table = readDirectoryTable(hostPath);
+    if (!table) {
+        tables_.erase(hostPath);
+        return nullptr;
+    }
+    if (tables_.size() >= kMaxTables && tables_.find(hostPath) == tables_.end()) tables_.clear();
+    tables_[hostPath] = table;
+    return table;
+}
+
+std::string joinHostPath(const std::string& directory, std::string_view name) {
+    std::string path = directory;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+}  // namespace machine

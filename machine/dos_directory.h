@@ -1,0 +1,83 @@
+// Host directories as DOS sees them: a table of entries sorted by short name.
+//
+// A table is read from the host in one pass (one directory read, and a stat
+// only for entries whose type the directory itself does not tell), so that a
+// directory of many thousands of entries costs one read, never one per name.
+// The cache keeps the tables of recently used directories and reads a table
+// again when the directory's modification stamp has changed since.
+//
+// Attributes known from the read: directory, hidden (a host name starting
+// with '.'), system (anything neither a file nor a directory: devices, pipes,
+// sockets, dangling links — never listed and never opened, so nothing can
+// block). Read-only, times and sizes are asked of the host when an entry is
+// actually handed out.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace machine {
+
+// DOS attribute bits.
+enum DosAttribute : std::uint8_t {
+    kAttrReadOnly = 0x01,
+    kAttrHidden = 0x02,
+    kAttrSystem = 0x04,
+    kAttrVolume = 0x08,
+    kAttrDirectory = 0x10,
+    kAttrArchive = 0x20,
+};
+
+struct DirectoryEntry {
+    std::string shortName;  // upper-case 8.3, code page 850
+    std::string hostName;
+    std::uint8_t attributes = 0;  // directory, hidden, system, archive
+    bool isDirectory() const { return (attributes & kAttrDirectory) != 0; }
+};
+
+struct DirectoryStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::timespec modified{};
+    bool operator==(const DirectoryStamp& other) const {
+        return device == other.device && inode == other.inode &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+struct DirectoryTable {
+    std::vector<DirectoryEntry> entries;  // sorted by shortName, bytewise
+    DirectoryStamp stamp;
+    // Host time of the read; a directory changed within the same clock tick
+    // may show the same stamp, so such a table is trusted only briefly.
+    std::timespec readAt{};
+
+    const DirectoryEntry* find(std::string_view shortName) const;
+    const DirectoryEntry* findHostName(std::string_view hostName) const;  // linear
+};
+
+// Reads `hostPath` from the host; null when it cannot be read.
+std::shared_ptr<const DirectoryTable> readDirectoryTable(const std::string& hostPath);
+
+class DirectoryCache {
+public:
+    enum class Freshness { Cached, Reread };
+    // The table of `hostPath`, read again when it may have changed (or always,
+    // with Reread); null when the directory cannot be read.
+    std::shared_ptr<const DirectoryTable> table(const std::string& hostPath, Freshness freshness);
+    void forget(const std::string& hostPath) { tables_.erase(hostPath); }
+
+private:
+    static constexpr std::size_t kMaxTables = 64;
+    std::unordered_map<std::string, std::shared_ptr<const DirectoryTable>> tables_;
+};
+
+// Joins a host directory and a name ("/" + "x" is "/x").
+std::string joinHostPath(const std::string& directory, std::string_view name);
+
+}  // namespace machine

@@ -1,0 +1,459 @@
+#include "machine/dos_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "machine/dos_short_names.h"
+
+namespace machine {
+
+namespace {
+
+constexpr std::uint8_t kDriveA = 0;
+constexpr std::uint8_t kDriveC = 2;
+constexpr std::size_t kMaxSearches = 16;
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool isHostDirectory(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A name as DOS compares it: upper case, and "NAME." standing for "NAME".
+std::string comparableName(std::string_view name) {
+    std::string upper = dos_names::upperCaseCp850(name);
+    if (upper.size() > 1 && upper.back() == '.' && upper.find_first_not_of('.') != std::string::npos)
+        upper.pop_back();
+    return upper;
+}
+
+struct DosStamp {
+    std::uint16_t time = 0;
+    std::uint16_t date = 0;
+};
+
+// A host time as DOS's packed local time and date, clamped to the years DOS
+// can hold (1980 to 2107).
+DosStamp dosStamp(std::time_t when) {
+    std::tm local{};
+    if (localtime_r(&when, &local) == nullptr) return {0, (1u << 5) | 1u};
+    int year = local.tm_year + 1900;
+    if (year < 1980) return {0, (1u << 5) | 1u};
+    if (year > 2107) return {(23u << 11) | (59u << 5) | 29u, (127u << 9) | (12u << 5) | 31u};
+    DosStamp s;
+    s.time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+    s.date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    return s;
+}
+
+void put16(std::uint8_t* at, std::uint16_t value) {
+    at[0] = static_cast<std::uint8_t>(value & 0xFF);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void put32(std::uint8_t* at, std::uint32_t value) {
+    put16(at, static_cast<std::uint16_t>(value & 0xFFFF));
+    put16(at + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+// The attribute bits only the host's stat can tell.
+std::uint8_t readOnlyBit(const struct stat& st) {
+    return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0 ? kAttrReadOnly : 0;
+}
+
+}  // namespace
+
+DosFiles::DosFiles(const Settings& settings) {
+    drives_[kDriveA].present = true;
+    drives_[kDriveA].floppy = true;
+    if (settings.drives.empty())
+        setUpDefaultDrives();
+    else
+        setUpMappedDrives(settings);
+}
+
+DosFiles::~DosFiles() = default;
+
+void DosFiles::setUpDefaultDrives() {
+    Drive& c = drives_[kDriveC];
+    c.present = true;
+    c.hostRoot = "/";
+    std::error_code ec;
+    std::string cwd = std::filesystem::current_path(ec).string();
+    if (ec || cwd.empty() || cwd.front() != '/') return;
+
+    // The host's current directory in short names, when DOS can hold it.
+    DirectoryPath steps;
+    std::string host = "/";
+    bool named = true;
+    for (const auto& part : std::filesystem::path(cwd).relative_path()) {
+        std::string name = part.string();
+        if (name.empty()) continue;
+        auto table = cache_.table(host, DirectoryCache::Freshness::Cached);
+        const DirectoryEntry* entry = table ? table->findHostName(name) : nullptr;
+        if (entry == nullptr || !entry->isDirectory()) {
+            named = false;
+            break;
+        }
+        steps.push_back({entry->shortName, entry->hostName});
+        host = joinHostPath(host, name);
+    }
+    if (named && directoryText(steps).size() <= kMaxDirectoryText) {
+        c.current = std::move(steps);
+    } else {
+        c.hostRoot = cwd;
+        c.current.clear();
+    }
+}
+
+void DosFiles::setUpMappedDrives(const Settings& settings) {
+    for (const DriveMapping& mapping : settings.drives) {
+        char letter = mapping.letter;
+        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        if (letter < 'A' || letter > 'Z' || letter == 'B') continue;
+        auto index = static_cast<std::uint8_t>(letter - 'A');
+        std::error_code ec;
+        std::filesystem::path path = std::filesystem::absolute(mapping.hostDirectory, ec).lexically_normal();
+        std::string root = ec ? mapping.hostDirectory : path.string();
+        while (root.size() > 1 && root.back() == '/') root.pop_back();
+        Drive& d = drives_[index];
+        d.present = true;
+        d.floppy = index == kDriveA;
+        d.hostRoot = root;
+        if (!d.floppy && !isHostDirectory(root) && problem_.empty())
+            problem_ = std::string("KVIS_DRIVES: drive ") + letter + ": " + mapping.hostDirectory +
+                       " is not a directory";
+    }
+    current_ = kDriveA;
+    for (std::uint8_t d = kDriveC; d < drives_.size(); ++d) {
+        if (drives_[d].present) {
+            current_ = d;
+            break;
+        }
+    }
+}
+
+bool DosFiles::driveExists(std::uint8_t drive) const { return drive < drives_.size() && drives_[drive].present; }
+
+std::string DosFiles::hostRoot(std::uint8_t drive) const {
+    return driveExists(drive) ? drives_[drive].hostRoot : std::string();
+}
+
+std::string DosFiles::configurationProblem() const { return problem_; }
+
+bool DosFiles::mediumPresent(std::uint8_t drive) const {
+    if (!driveExists(drive) || drives_[drive].hostRoot.empty()) return false;
+    // A floppy's medium can come and go with its host directory; a hard
+    // disk's missing root simply fails every access.
+    return !drives_[drive].floppy || isHostDirectory(drives_[drive].hostRoot);
+}
+
+std::string DosFiles::hostDirectoryOf(std::uint8_t drive, const DirectoryPath& path) const {
+    std::string host = drives_[drive].hostRoot;
+    for (const PathStep& step : path) host = joinHostPath(host, step.hostName);
+    return host;
+}
+
+std::string DosFiles::directoryText(const DirectoryPath& path) {
+    std::string text;
+    for (const PathStep& step : path) {
+        if (!text.empty()) text += '\\';
+        text += step.shortName;
+    }
+    return text;
+}
+
+// ------------------------------------------------------------ path walking
+
+std::uint16_t DosFiles::splitDrive(std::string_view& path, std::uint8_t& drive) const {
+    drive = current_;
+    if (path.size() >= 2 && path[1] == ':') {
+        char letter = path[0];
+        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        if (letter < 'A' || letter > 'Z') return kDosPathNotFound;
+        drive = static_cast<std::uint8_t>(letter - 'A');
+        path.remove_prefix(2);
+        if (!driveExists(drive)) return kDosPathNotFound;
+    }
+    return kDosOk;
+}
+
+std::uint16_t DosFiles::walk(std::uint8_t drive, std::string_view path, DirectoryPath& result) const {
+    if (!mediumPresent(drive)) return kDosDriveNotReady;
+    result = !path.empty() && isSeparator(path.front()) ? DirectoryPath{} : drives_[drive].current;
+    while (!path.empty()) {
+        std::size_t end = 0;
+        while (end < path.size() && !isSeparator(path[end])) ++end;
+        std::string_view part = path.substr(0, end);
+        path.remove_prefix(end < path.size() ? end + 1 : end);
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (result.empty()) return kDosPathNotFound;  // never above the drive's root
+            result.pop_back();
+            continue;
+        }
+        if (dos_names::hasWildcards(part)) return kDosPathNotFound;
+        std::string host = hostDirectoryOf(drive, result);
+        std::string name = comparableName(part);
+        auto table = cache_.table(host, DirectoryCache::Freshness::Cached);
+        const DirectoryEntry* entry = table ? table->find(name) : nullptr;
+        if (table && entry == nullptr) {
+            // Perhaps the directory changed within the last clock tick.
+            table = cache_.table(host, DirectoryCache::Freshness::Reread);
+            entry = table ? table->find(name) : nullptr;
+        }
+        if (entry == nullptr || !entry->isDirectory()) return kDosPathNotFound;
+        result.push_back({entry->shortName, entry->hostName});
+    }
+    return kDosOk;
+}
+
+std::uint16_t DosFiles::resolveParent(const char* path, Location& parent, std::string& last) const {
+    if (path == nullptr) return kDosPathNotFound;
+    std::string_view text = path;
+    if (text.size() > kMaxPathText) return kDosPathNotFound;
+    if (auto error = splitDrive(text, parent.drive)) return error;
+    std::size_t separator = text.find_last_of("\\/");
+    std::string_view directory = separator == std::string_view::npos ? std::string_view{} : text.substr(0, separator + 1);
+    last = std::string(separator == std::string_view::npos ? text : text.substr(separator + 1));
+    return walk(parent.drive, directory, parent.directory);
+}
+
+std::uint16_t DosFiles::resolveEntry(const char* path, ResolvedEntry& entry) const {
+    Location parent;
+    std::string last;
+    if (auto error = resolveParent(path, parent, last)) return error;
+    if (last.empty() || last == "." || last == "..") {
+        if (last == "..") {
+            if (parent.directory.empty()) return kDosPathNotFound;
+            parent.directory.pop_back();
+        }
+        entry.hostPath = hostDirectoryOf(parent.drive, parent.directory);
+        entry.attributes = kAttrDirectory;
+        return kDosOk;
+    }
+    if (dos_names::hasWildcards(last)) return kDosFileNotFound;
+    std::string host = hostDirectoryOf(parent.drive, parent.directory);
+    std::string name = comparableName(last);
+    auto table = cache_.table(host, DirectoryCache::Freshness::Cached);
+    const DirectoryEntry* found = table ? table->find(name) : nullptr;
+    if (table && found == nullptr) {
+        table = cache_.table(host, DirectoryCache::Freshness::Reread);
+        found = table ? table->find(name) : nullptr;
+    }
+    if (!table) return kDosPathNotFound;
+    if (found == nullptr) return kDosFileNotFound;
+    entry.hostPath = joinHostPath(host, found->hostName);
+    entry.attributes = found->attributes;
+    return kDosOk;
+}
+
+// ------------------------------------------------------------ DOS services
+
+void DosFiles::selectDisk(std::uint8_t drive) {
+    if (driveExists(drive)) current_ = drive;
+}
+
+void DosFiles::setDiskTransferArea(std::uint8_t* area) { dta_ = area; }
+
+std::uint16_t DosFiles::getCurrentDirectory(std::uint8_t drive, char* buffer) const {
+    std::uint8_t d = drive == 0 ? current_ : static_cast<std::uint8_t>(drive - 1);
+    if (!driveExists(d) || buffer == nullptr) return kDosInvalidDrive;
+    std::string text = directoryText(drives_[d].current);
+    std::size_t n = std::min(text.size(), kMaxDirectoryText);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return kDosOk;
+}
+
+std::uint16_t DosFiles::changeDirectory(const char* path) {
+    if (path == nullptr) return kDosPathNotFound;
+    std::string_view text = path;
+    if (text.size() > kMaxPathText) return kDosPathNotFound;
+    std::uint8_t drive = 0;
+    if (auto error = splitDrive(text, drive)) return error;
+    if (text.empty()) return kDosPathNotFound;
+    DirectoryPath target;
+    if (auto error = walk(drive, text, target)) return error;
+    if (directoryText(target).size() > kMaxDirectoryText) return kDosPathNotFound;
+    // A directory that cannot be listed cannot become current.
+    if (!cache_.table(hostDirectoryOf(drive, target), DirectoryCache::Freshness::Cached))
+        return kDosPathNotFound;
+    drives_[drive].current = std::move(target);
+    return kDosOk;
+}
+
+std::uint16_t DosFiles::getFileAttributes(const char* name, bool& error) {
+    ResolvedEntry entry;
+    std::uint16_t code = resolveEntry(name, entry);
+    struct stat st {};
+    if (code == kDosOk && stat(entry.hostPath.c_str(), &st) != 0) code = kDosFileNotFound;
+    error = code != kDosOk;
+    if (error) return code;
+    return static_cast<std::uint16_t>(entry.attributes | readOnlyBit(st));
+}
+
+std::uint16_t DosFiles::findFirst(const char* pattern, std::uint16_t attributes) {
+    Location parent;
+    std::string last;
+    if (auto error = resolveParent(pattern, parent, last)) return error;
+    if (last.empty()) return kDosNoMoreFiles;
+    Search search;
+    search.drive = parent.drive;
+    search.hostDirectory = hostDirectoryOf(parent.drive, parent.directory);
+    // One read of the directory per search: find-next works on this table.
+    search.table = cache_.table(search.hostDirectory, DirectoryCache::Freshness::Reread);
+    if (!search.table) return kDosPathNotFound;
+    search.pattern = dos_names::nameTemplate(last);
+    search.attributes = static_cast<std::uint8_t>(attributes & 0xFF);
+    search.subdirectory = !parent.directory.empty();
+    std::uint8_t* area = transferArea();
+    if (searches_.size() >= kMaxSearches && searches_.find(area) == searches_.end()) searches_.clear();
+    Search& kept = searches_[area] = std::move(search);
+    return fillTransferArea(kept) ? kDosOk : kDosNoMoreFiles;
+}
+
+std::uint16_t DosFiles::findNext() {
+    auto it = searches_.find(transferArea());
+    if (it == searches_.end()) return kDosNoMoreFiles;
+    return fillTransferArea(it->second) ? kDosOk : kDosNoMoreFiles;
+}
+
+bool DosFiles::fillTransferArea(Search& search) {
+    // A volume-label search finds nothing: these drives have no labels.
+    if (search.attributes == kAttrVolume) return false;
+    const std::uint8_t excluded = static_cast<std::uint8_t>((kAttrHidden | kAttrSystem | kAttrDirectory) &
+                                                            ~search.attributes);
+    for (;;) {
+        std::size_t index = search.next++;
+        std::string_view name;
+        std::string host;
+        std::uint8_t attributes = kAttrDirectory;
+        if (index < 2) {
+            if (!search.subdirectory) continue;
+            name = index == 0 ? "." : "..";
+            host = index == 0 ? search.hostDirectory : search.hostDirectory + "/..";
+        } else {
+            std::size_t at = index - 2;
+            if (at >= search.table->entries.size()) {
+                search.next = index;  // stay at the end
+                return false;
+            }
+            const DirectoryEntry& entry = search.table->entries[at];
+            name = entry.shortName;
+            attributes = entry.attributes;
+            host = joinHostPath(search.hostDirectory, entry.hostName);
+        }
+        if ((attributes & excluded) != 0 || !dos_names::matches(search.pattern, name)) continue;
+        struct stat st {};
+        if (stat(host.c_str(), &st) != 0) continue;  // gone since the directory was read
+        attributes = static_cast<std::uint8_t>(attributes | readOnlyBit(st));
+
+        std::uint8_t* area = transferArea();
+        std::memset(area, 0, kDtaSize);
+        area[0] = search.drive;
+        std::memcpy(area + 1, search.pattern.data(), search.pattern.size());
+        area[12] = search.attributes;
+        put16(area + 13, static_cast<std::uint16_t>(index & 0xFFFF));
+        area[kDtaAttribute] = attributes;
+        DosStamp stamp = dosStamp(st.st_mtime);
+        put16(area + kDtaTime, stamp.time);
+        put16(area + kDtaDate, stamp.date);
+        std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+        put32(area + kDtaSize32, static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFFFFFFu)));
+        std::memcpy(area + kDtaName, name.data(), std::min<std::size_t>(name.size(), 12));
+        return true;
+    }
+}
+
+dos::FileRead DosFiles::readFile(const char* dosPath, std::size_t maxBytes) {
+    dos::FileRead result;
+    ResolvedEntry entry;
+    switch (resolveEntry(dosPath, entry)) {
+    case kDosOk: break;
+    case kDosDriveNotReady: result.error = "drive not ready"; return result;
+    case kDosFileNotFound: result.error = "no such file"; return result;
+    default: result.error = "no such directory"; return result;
+    }
+    if ((entry.attributes & kAttrDirectory) != 0) {
+        result.error = "is a directory";
+        return result;
+    }
+    if ((entry.attributes & kAttrSystem) != 0) {
+        result.error = "not a file";
+        return result;
+    }
+    // Non-blocking, so that an entry swapped for a pipe since the directory
+    // was read cannot hang the run.
+    int fd = open(entry.hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        result.error = std::strerror(errno);
+        return result;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        result.error = "not a file";
+        return result;
+    }
+    auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > maxBytes) {
+        close(fd);
+        result.error = "larger than " + std::to_string(maxBytes) + " bytes";
+        return result;
+    }
+    result.bytes.resize(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    while (done < result.bytes.size()) {
+        ssize_t n = read(fd, result.bytes.data() + done, result.bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    result.bytes.resize(done);  // a file that shrank while being read
+    result.ok = true;
+    return result;
+}
+
+std::optional<std::string> DosFiles::hostPath(const std::string& dosPath) const {
+    ResolvedEntry entry;
+    if (resolveEntry(dosPath.c_str(), entry) != kDosOk) return std::nullopt;
+    struct stat st {};
+    if (stat(entry.hostPath.c_str(), &st) != 0) return std::nullopt;
+    return entry.hostPath;
+}
+
+// ------------------------------------------------------------ BIOS disk
+
+bios::DiskResult DosFiles::readSectors(std::uint8_t drive, std::uint8_t head, std::uint8_t cylinder,
+                                       std::uint8_t sector, std::uint8_t count, std::uint8_t* buffer) {
+    constexpr std::uint8_t kTimeOut = 0x80, kBadCommand = 0x01, kSectorNotFound = 0x04, kDiskChanged = 0x06;
+    // A 1.44 MB diskette: 80 cylinders, 2 heads, 18 sectors a track.
+    constexpr std::uint8_t kCylinders = 80, kHeads = 2, kSectorsPerTrack = 18;
+    constexpr std::size_t kSectorBytes = 512;
+    if (drive != kDriveA) return {kTimeOut, 0};
+    if (diskChangePending_) {
+        diskChangePending_ = false;
+        return {kDiskChanged, 0};
+    }
+    if (!mediumPresent(kDriveA)) return {kTimeOut, 0};
+    if (buffer == nullptr || count == 0) return {kBadCommand, 0};
+    if (cylinder >= kCylinders || head >= kHeads || sector == 0 || sector + count - 1 > kSectorsPerTrack)
+        return {kSectorNotFound, 0};
+    std::memset(buffer, 0, kSectorBytes * count);
+    if (cylinder == 0 && head == 0 && sector == 1) {
+        buffer[510] = 0x55;  // the boot sector's signature
+        buffer[511] = 0xAA;
+    }
+    return {0, count};
+}
+
+}  // namespace machine

@@ -1,0 +1,151 @@
+// DOS drives, directories and files over host directories.
+//
+// Each drive letter maps to a host directory; DOS sees every host name under
+// an 8.3 upper-case short name, stable and unique within its directory
+// (dos_short_names.h). Each drive keeps its own current directory, which
+// never leaves the drive's root and whose text never exceeds DOS's 63
+// characters. Drive A is the floppy drive: it always exists, and holds a
+// medium only when it is mapped to a directory that exists.
+//
+// Default drives (no mapping in the settings): C is the host's root and its
+// current directory is the host's current directory; where that is too deep
+// for DOS, or cannot be named in short names, C is the host's current
+// directory itself. A is the empty floppy drive.
+//
+// The methods are the DOS and BIOS services as the machine's callers see
+// them (machine.h); each returns 0 or a DOS error code, as DOS would in AX,
+// and writes into a caller's buffer only on success.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "machine/dos_directory.h"
+#include "machine/dos_pattern.h"
+#include "machine/machine.h"
+#include "machine/settings.h"
+
+namespace machine {
+
+// DOS error codes that these services return.
+enum DosError : std::uint16_t {
+    kDosOk = 0,
+    kDosFileNotFound = 0x02,
+    kDosPathNotFound = 0x03,
+    kDosAccessDenied = 0x05,
+    kDosInvalidDrive = 0x0F,
+    kDosNoMoreFiles = 0x12,
+    kDosDriveNotReady = 0x15,
+};
+
+// Size of the disk transfer area record of find-first and find-next, and
+// its fields.
+inline constexpr std::size_t kDtaSize = 43;
+inline constexpr std::size_t kDtaAttribute = 0x15;
+inline constexpr std::size_t kDtaTime = 0x16;
+inline constexpr std::size_t kDtaDate = 0x18;
+inline constexpr std::size_t kDtaSize32 = 0x1A;
+inline constexpr std::size_t kDtaName = 0x1E;
+
+// The longest current directory DOS keeps, without drive and leading
+// backslash (its buffer is 64 bytes with the NUL); the longest path it takes.
+inline constexpr std::size_t kMaxDirectoryText = 63;
+inline constexpr std::size_t kMaxPathText = 127;
+
+class DosFiles {
+public:
+    explicit DosFiles(const Settings& settings);
+    ~DosFiles();
+
+    // ---- DOS services
+    void selectDisk(std::uint8_t drive);  // 0 = A; a missing drive changes nothing
+    std::uint8_t currentDisk() const { return current_; }
+    void setDiskTransferArea(std::uint8_t* area);
+    std::uint16_t findFirst(const char* pattern, std::uint16_t attributes);
+    std::uint16_t findNext();
+    std::uint16_t getFileAttributes(const char* name, bool& error);
+    std::uint16_t getCurrentDirectory(std::uint8_t drive, char* buffer) const;  // 0 = current, 1 = A
+    std::uint16_t changeDirectory(const char* path);
+    dos::FileRead readFile(const char* dosPath, std::size_t maxBytes);
+
+    // ---- BIOS disk, drive 0 is the floppy drive A
+    bios::DiskResult readSectors(std::uint8_t drive, std::uint8_t head, std::uint8_t cylinder,
+                                 std::uint8_t sector, std::uint8_t count, std::uint8_t* buffer);
+    // The next read of the floppy drive answers 0x06 (disk changed) and reads
+    // nothing, as after a medium was swapped; reads after it work as before.
+    void reportDiskChangeOnce() { diskChangePending_ = true; }
+
+    // ---- for the machine and its tests
+    // Host path of a DOS path (relative to the current drive and directory,
+    // or with a drive and/or a leading backslash); nullopt when it names
+    // nothing that exists.
+    std::optional<std::string> hostPath(const std::string& dosPath) const;
+    // A mapped drive whose host directory does not exist, as one line; empty
+    // when every drive is usable. Drive A may be missing: that is an empty
+    // floppy drive.
+    std::string configurationProblem() const;
+    bool driveExists(std::uint8_t drive) const;
+    std::string hostRoot(std::uint8_t drive) const;
+
+private:
+    struct PathStep {
+        std::string shortName;
+        std::string hostName;
+    };
+    using DirectoryPath = std::vector<PathStep>;
+    struct Drive {
+        bool present = false;
+        bool floppy = false;
+        std::string hostRoot;  // empty for a floppy drive without medium
+        DirectoryPath current;
+    };
+    struct Location {  // a directory, or an entry in one
+        std::uint8_t drive = 0;
+        DirectoryPath directory;
+    };
+    struct Search {
+        std::uint8_t drive = 0;
+        std::string hostDirectory;
+        std::shared_ptr<const DirectoryTable> table;
+        dos_names::NameTemplate pattern{};
+        std::uint8_t attributes = 0;
+        bool subdirectory = false;  // "." and ".." are given first
+        std::size_t next = 0;       // 0 ".", 1 "..", then 2 + table index
+    };
+
+    void setUpDefaultDrives();
+    void setUpMappedDrives(const Settings& settings);
+    bool mediumPresent(std::uint8_t drive) const;
+    std::string hostDirectoryOf(std::uint8_t drive, const DirectoryPath& path) const;
+    static std::string directoryText(const DirectoryPath& path);
+
+    // Splits "X:" off `path`; the drive is the current one when there is none.
+    std::uint16_t splitDrive(std::string_view& path, std::uint8_t& drive) const;
+    // Walks `path` (a drive prefix already split off) to a directory.
+    std::uint16_t walk(std::uint8_t drive, std::string_view path, DirectoryPath& result) const;
+    // Splits the last component off `path`, walking the rest.
+    std::uint16_t resolveParent(const char* path, Location& parent, std::string& last) const;
+    struct ResolvedEntry {
+        std::string hostPath;
+        std::uint8_t attributes = 0;
+    };
+    std::uint16_t resolveEntry(const char* path, ResolvedEntry& entry) const;
+
+    bool fillTransferArea(Search& search);
+    std::uint8_t* transferArea() { return dta_ != nullptr ? dta_ : defaultDta_.data(); }
+
+    std::array<Drive, 26> drives_{};
+    std::uint8_t current_ = 2;
+    std::uint8_t* dta_ = nullptr;
+    std::array<std::uint8_t, 128> defaultDta_{};  // where DOS points it at start
+    std::unordered_map<const std::uint8_t*, Search> searches_;
+    mutable DirectoryCache cache_;
+    bool diskChangePending_ = false;
+    std::string problem_;
+};
+
+}  // namespace machine

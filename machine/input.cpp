@@ -1,0 +1,56 @@
+#include "machine/input.h"
+
+#include <algorithm>
+
+namespace machine {
+
+bool Input::hasKey() const {
+    return std::any_of(queue_.begin(), queue_.end(),
+                       [](const InputEvent& e) { return e.kind == InputEvent::Kind::Key; });
+}
+
+void Input::apply(const InputEvent& event) {
+    switch (event.kind) {
+    case InputEvent::Kind::MouseMove:
+        mouseX_ = event.x;
+        mouseY_ = event.y;
+        break;
+    case InputEvent::Kind::MouseDown:
+        mouseX_ = event.x;
+        mouseY_ = event.y;
+        buttons_ = static_cast<std::uint8_t>(buttons_ | event.button);
+        break;
+    case InputEvent::Kind::MouseUp:
+        mouseX_ = event.x;
+        mouseY_ = event.y;
+        buttons_ = static_cast<std::uint8_t>(buttons_ & ~event.button);
+        break;
+    case InputEvent::Kind::Wheel:
+    case InputEvent::Kind::Key:
+        break;
+    }
+}
+
+std::optional<InputEvent> Input::next() {
+    if (queue_.empty()) return std::nullopt;
+    InputEvent e = queue_.front();
+    queue_.pop_front();
+    apply(e);
+    return e;
+}
+
+std::optional<InputEvent> Input::nextMouse() {
+    if (queue_.empty() || queue_.front().kind == InputEvent::Kind::Key) return std::nullopt;
+    return next();
+}
+
+std::optional<Key> Input::readKey() {
+    auto it = std::find_if(queue_.begin(), queue_.end(),
+                           [](const InputEvent& e) { return e.kind == InputEvent::Kind::Key; });
+    if (it == queue_.end()) return std::nullopt;
+    Key k = it->key;
+    queue_.erase(it);
+    return k;
+}
+
+}  // namespace machine

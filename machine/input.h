@@ -1,0 +1,88 @@
+// Keyboard and mouse input of the machine, in one ordered queue.
+//
+// Window events and scripted actions enter the same queue, so that a click
+// and the key typed after it reach the program in that order. The BIOS
+// keyboard buffer is the key events in the queue: DOS's input status looks at
+// them without taking them. The mouse state (position, buttons) is what the
+// events taken so far have made it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+namespace machine {
+
+// Shift-state bits of a key.
+enum KeyModifier : std::uint8_t { kModShift = 1, kModCtrl = 2, kModAlt = 4 };
+
+// BIOS scan codes of the keys the programs and the driver care about.
+enum ScanCode : std::uint8_t {
+    kScanEsc = 0x01,
+    kScanBackspace = 0x0E,
+    kScanTab = 0x0F,
+    kScanEnter = 0x1C,
+    kScanSpace = 0x39,
+    kScanHome = 0x47,
+    kScanUp = 0x48,
+    kScanPgUp = 0x49,
+    kScanLeft = 0x4B,
+    kScanRight = 0x4D,
+    kScanEnd = 0x4F,
+    kScanDown = 0x50,
+    kScanPgDn = 0x51,
+    kScanInsert = 0x52,
+    kScanDelete = 0x53,
+    kScanCharacter = 0x00,  // a printable character with no key of its own here
+};
+
+struct Key {
+    std::uint8_t scan = 0;
+    std::uint8_t ascii = 0;  // DOS code page character, 0 for none
+    std::uint8_t modifiers = 0;
+};
+
+enum MouseButton : std::uint8_t { kButtonLeft = 1, kButtonRight = 2, kButtonMiddle = 4 };
+
+struct InputEvent {
+    enum class Kind : std::uint8_t { Key, MouseMove, MouseDown, MouseUp, Wheel };
+    Kind kind = Kind::Key;
+    Key key{};
+    int x = 0;  // screen pixel of the pointer (mouse events)
+    int y = 0;
+    std::uint8_t button = 0;  // MouseDown / MouseUp
+    int wheel = 0;            // Wheel: positive away from the user (up)
+};
+
+class Input {
+public:
+    void push(const InputEvent& event) { queue_.push_back(event); }
+    void pushKey(Key key) { push(InputEvent{InputEvent::Kind::Key, key, 0, 0, 0, 0}); }
+    bool empty() const { return queue_.empty(); }
+    bool hasKey() const;
+    // Takes the earliest event and applies it to the mouse state.
+    std::optional<InputEvent> next();
+    // Takes leading mouse events only, stopping at the first key.
+    std::optional<InputEvent> nextMouse();
+    // Takes the first key event, wherever it stands.
+    std::optional<Key> readKey();
+    void clear() { queue_.clear(); }
+
+    int mouseX() const { return mouseX_; }
+    int mouseY() const { return mouseY_; }
+    std::uint8_t buttons() const { return buttons_; }
+    // The pointer is placed by the program (driver): no event is queued.
+    void warpMouse(int x, int y) {
+        mouseX_ = x;
+        mouseY_ = y;
+    }
+
+private:
+    void apply(const InputEvent& event);
+    std::deque<InputEvent> queue_;
+    int mouseX_ = 0;
+    int mouseY_ = 0;
+    std::uint8_t buttons_ = 0;
+};
+
+}  // namespace machine

@@ -1,0 +1,217 @@
+// The machine itself: its parts, the interrupt dispatcher, waits for the
+// user, and the end of a run.
+#include "machine/machine.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "machine/clock.h"
+#include "machine/dos_files.h"
+#include "machine/script.h"
+#include "machine/terminal.h"
+#include "machine/trace.h"
+
+namespace machine {
+
+namespace {
+
+std::unique_ptr<Machine> theMachine;
+TerminateHandler terminateHandler;
+std::chrono::steady_clock::time_point lastFrame;
+
+// The BIOS data area fields this machine keeps in memory.
+constexpr std::uint16_t kBiosDataSegment = 0x0040;
+constexpr std::uint16_t kCursorOffset = 0x50;  // 8 pages x (column, row)
+
+}  // namespace
+
+Machine::Machine(Settings settings) : settings_(std::move(settings)) {
+    memory_ = std::make_unique<Memory>();
+    video_ = std::make_unique<Video>(settings_.videoMemoryKiB, settings_.display == DisplayKind::Headless,
+                                     settings_.scale);
+    input_ = std::make_unique<Input>();
+    clock_ = std::make_unique<Clock>(settings_.clock);
+    trace_ = std::make_unique<Trace>(settings_.traceFile);
+    terminal_ = std::make_unique<Terminal>();
+    files_ = std::make_unique<DosFiles>(settings_);
+    // A blank 80 x 25 text screen in light grey on black, both text memories.
+    for (std::uint16_t cell = 0; cell < 0x4000; ++cell) {
+        memory_->write16(kColourTextSegment, static_cast<std::uint16_t>(cell * 2), 0x0720);
+        memory_->write16(kMonoTextSegment, static_cast<std::uint16_t>(cell * 2), 0x0720);
+    }
+    memory_->write8(kBiosDataSegment, 0x49, 3);
+    memory_->write8(kBiosDataSegment, kCursorOffset, static_cast<std::uint8_t>(settings_.startColumn - 1));
+    memory_->write8(kBiosDataSegment, kCursorOffset + 1, static_cast<std::uint8_t>(settings_.startRow - 1));
+}
+
+Machine::~Machine() = default;
+
+void Machine::registerEntryPoint(std::uint16_t segment, std::uint16_t offset, InterruptHandler handler,
+                                 void* context) {
+    entryPoints_.push_back({Memory::linear(segment, offset), handler, context});
+}
+
+void Machine::interrupt(std::uint8_t vector, Registers& regs) {
+    const auto slot = static_cast<std::uint16_t>(vector * 4);
+    const std::uint16_t offset = memory_->read16(0, slot);
+    const std::uint16_t segment = memory_->read16(0, static_cast<std::uint16_t>(slot + 2));
+    if (vector == kDriverVector) ++driverRequests_;
+    if (segment == 0 && offset == 0) return;
+    const std::uint32_t target = Memory::linear(segment, offset);
+    for (const auto& entry : entryPoints_) {
+        if (entry.linear != target) continue;
+        if (vector == kDriverVector && trace_->enabled()) {
+            const Registers sent = regs;
+            entry.handler(entry.context, regs);
+            trace_->write(formatTraceLine(vector, sent, regs));
+        } else {
+            entry.handler(entry.context, regs);
+        }
+        break;
+    }
+    tick();
+}
+
+void Machine::tick() {
+    if (++ticksSincePresentCheck_ < 256) return;
+    ticksSincePresentCheck_ = 0;
+    if (!video_->hasWindow()) return;
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastFrame < std::chrono::milliseconds(16)) return;
+    lastFrame = now;
+    video_->present();
+    if (!video_->pumpEvents(*input_, 0)) terminate(0);
+}
+
+void Machine::waitForUser(WaitKind) {
+    if (video_->hasWindow()) {
+        video_->present();
+        lastFrame = std::chrono::steady_clock::now();
+    }
+    if (script_) {
+        if (video_->hasWindow() && !video_->pumpEvents(*input_, 0)) terminate(0);
+        script_->typeAhead(*input_);
+        if (!input_->empty()) return;
+        if (const ScriptAction* action = script_->nextAtWait()) {
+            const ScriptAction a = *action;
+            script_->advance();
+            playAction(a);
+            script_->typeAhead(*input_);
+            return;
+        }
+        if (!input_->hasKey()) fail("script ended: " + script_->name());
+        return;
+    }
+    if (!video_->hasWindow()) {
+        if (!input_->empty()) return;
+        fail("no user input: a run without a window needs a script (KVIS_SCRIPT)");
+    }
+    if (!video_->pumpEvents(*input_, 10)) terminate(0);
+}
+
+void Machine::playAction(const ScriptAction& a) {
+    auto where = [&] { return "script " + script_->name() + " line " + std::to_string(a.line) + ": "; };
+    switch (a.kind) {
+    case ScriptAction::Kind::Click: {
+        InputEvent e;
+        e.x = a.x;
+        e.y = a.y;
+        e.kind = InputEvent::Kind::MouseMove;
+        input_->push(e);
+        e.button = kButtonLeft;
+        e.kind = InputEvent::Kind::MouseDown;
+        input_->push(e);
+        e.kind = InputEvent::Kind::MouseUp;
+        input_->push(e);
+        return;
+    }
+    case ScriptAction::Kind::Shot: {
+        std::string error;
+        video_->present();
+        const std::uint8_t* text = memory_->data() + Memory::linear(kColourTextSegment, 0);
+        if (!video_->saveScreenshot(a.file, text, error)) fail(where() + "cannot save " + a.file + ": " + error);
+        return;
+    }
+    case ScriptAction::Kind::Keys: return;
+    case ScriptAction::Kind::Pick:
+    case ScriptAction::Kind::Press:
+    case ScriptAction::Kind::SlideBack:
+    case ScriptAction::Kind::SlideForward:
+    case ScriptAction::Kind::Close: {
+        ControlAction c;
+        c.x = a.x;
+        c.y = a.y;
+        c.row = a.row;
+        const char* what = "control";
+        switch (a.kind) {
+        case ScriptAction::Kind::Pick: c.kind = ControlAction::Kind::Pick; what = "list box"; break;
+        case ScriptAction::Kind::Press: c.kind = ControlAction::Kind::Press; what = "button"; break;
+        case ScriptAction::Kind::SlideBack: c.kind = ControlAction::Kind::SlideBack; what = "slider"; break;
+        case ScriptAction::Kind::SlideForward: c.kind = ControlAction::Kind::SlideForward; what = "slider"; break;
+        default: c.kind = ControlAction::Kind::Close; what = "window"; break;
+        }
+        if (!actionTarget_ || !actionTarget_->perform(c))
+            fail(where() + "no " + what + " created at (" + std::to_string(a.x) + ", " + std::to_string(a.y) + ")" +
+                 (a.kind == ScriptAction::Kind::Pick ? " with a row " + std::to_string(a.row) : ""));
+        return;
+    }
+    }
+}
+
+void Machine::terminate(int exitCode) {
+    trace_->flush();
+    terminal_->flush();
+    std::fflush(stderr);
+    if (terminateHandler) terminateHandler(exitCode);
+    std::exit(exitCode);
+}
+
+void Machine::fail(const std::string& message) {
+    terminal_->flush();
+    std::fprintf(stderr, "kvis: %s\n", message.c_str());
+    terminate(2);
+}
+
+Machine& boot(Settings settings) {
+    std::string scriptError;
+    std::unique_ptr<Script> script;
+    if (!settings.scriptFile.empty()) {
+        auto loaded = Script::load(settings.scriptFile);
+        if (auto* error = std::get_if<std::string>(&loaded)) scriptError = *error;
+        else script = std::make_unique<Script>(std::get<Script>(std::move(loaded)));
+    }
+    theMachine.reset();
+    theMachine = std::make_unique<Machine>(std::move(settings));
+    theMachine->script_ = std::move(script);
+    if (!scriptError.empty()) theMachine->fail(scriptError);
+    if (theMachine->trace_->failed())
+        theMachine->fail("KVIS_TRACE=" + theMachine->settings().traceFile + ": the file cannot be written");
+    if (theMachine->script_) theMachine->script_->typeAhead(*theMachine->input_);
+    return *theMachine;
+}
+
+Machine& pc() {
+    if (!theMachine) {
+        std::fputs("kvis: the machine was used before it was booted\n", stderr);
+        std::abort();
+    }
+    return *theMachine;
+}
+
+bool booted() { return theMachine != nullptr; }
+
+void setTerminateHandler(TerminateHandler handler) { terminateHandler = std::move(handler); }
+
+Settings settingsFromEnvironmentOrExit() {
+    auto parsed = parseSettings([](const char* name) { return std::getenv(name); });
+    if (auto* error = std::get_if<std::string>(&parsed)) {
+        std::fprintf(stderr, "kvis: %s\n", error->c_str());
+        std::exit(2);
+    }
+    return std::get<Settings>(std::move(parsed));
+}
+
+std::uint32_t Machine::readTicks() { return clock_->read(driverRequests_); }
+
+}  // namespace machine

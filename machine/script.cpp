@@ -1,0 +1,148 @@
+#include "machine/script.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "machine/machine.h"
+
+namespace machine {
+
+namespace {
+
+struct NamedKey {
+    const char* name;
+    std::uint8_t scan;
+    std::uint8_t ascii;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"TAB", kScanTab, 9},        {"ENTER", kScanEnter, 13}, {"ESC", kScanEsc, 27},   {"SPACE", kScanSpace, ' '},
+    {"BACKSPACE", kScanBackspace, 8}, {"DELETE", kScanDelete, 0}, {"UP", kScanUp, 0}, {"DOWN", kScanDown, 0},
+    {"LEFT", kScanLeft, 0},      {"RIGHT", kScanRight, 0},  {"HOME", kScanHome, 0},  {"END", kScanEnd, 0},
+    {"PGUP", kScanPgUp, 0},      {"PGDN", kScanPgDn, 0},
+};
+
+Key characterKey(std::uint8_t c) {
+    Key k;
+    k.ascii = c;
+    k.scan = c == ' ' ? kScanSpace : kScanCharacter;
+    return k;
+}
+
+bool parseInt(const std::string& word, int& value) {
+    auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return error == std::errc() && end == word.data() + word.size();
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+}  // namespace
+
+bool keyFromName(const std::string& fullName, Key& key) {
+    std::string name = fullName;
+    std::uint8_t modifiers = 0;
+    for (;;) {
+        if (name.rfind("SHIFT+", 0) == 0 && name.size() > 6) { modifiers |= kModShift; name.erase(0, 6); }
+        else if (name.rfind("CTRL+", 0) == 0 && name.size() > 5) { modifiers |= kModCtrl; name.erase(0, 5); }
+        else if (name.rfind("ALT+", 0) == 0 && name.size() > 4) { modifiers |= kModAlt; name.erase(0, 4); }
+        else break;
+    }
+    for (const auto& named : kNamedKeys) {
+        if (name == named.name) {
+            key = Key{named.scan, named.ascii, modifiers};
+            return true;
+        }
+    }
+    std::string cp = utf8ToCp850(name);
+    if (cp.size() != 1 || static_cast<unsigned char>(cp[0]) < 0x20) return false;
+    if (cp[0] == '?' && name != "?") return false;  // a character the code page lacks
+    key = characterKey(static_cast<std::uint8_t>(cp[0]));
+    key.modifiers = modifiers;
+    if (modifiers & kModCtrl) {
+        char c = cp[0];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'A' && c <= 'Z') key.ascii = static_cast<std::uint8_t>(c - 'A' + 1);
+    }
+    return true;
+}
+
+std::variant<Script, std::string> Script::load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "script " + path + ": cannot be read";
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse(path, text.str());
+}
+
+std::variant<Script, std::string> Script::parse(const std::string& name, const std::string& text) {
+    Script script;
+    script.name_ = name;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        auto first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        line.erase(0, first);
+        auto bad = [&](const std::string& why) {
+            return "script " + name + " line " + std::to_string(number) + ": " + why + ": " + line;
+        };
+        ScriptAction a;
+        a.line = number;
+        auto w = words(line);
+        const std::string& verb = w[0];
+        auto point = [&](std::size_t count) {
+            return w.size() == count && parseInt(w[1], a.x) && parseInt(w[2], a.y);
+        };
+        if (verb == "type") {
+            if (line.size() < 6 || line[4] != ' ') return bad("type needs a text");
+            a.kind = ScriptAction::Kind::Keys;
+            for (char c : utf8ToCp850(line.substr(5))) a.keys.push_back(characterKey(static_cast<std::uint8_t>(c)));
+        } else if (verb == "key") {
+            Key k;
+            if (w.size() != 2 || !keyFromName(w[1], k)) return bad("unknown key");
+            a.kind = ScriptAction::Kind::Keys;
+            a.keys.push_back(k);
+        } else if (verb == "shot") {
+            if (line.size() < 6 || line[4] != ' ') return bad("shot needs a file name");
+            a.kind = ScriptAction::Kind::Shot;
+            a.file = line.substr(5);
+        } else if (verb == "pick") {
+            if (!(point(4) && parseInt(w[3], a.row) && a.row >= 1)) return bad("expected pick X Y ROW");
+            a.kind = ScriptAction::Kind::Pick;
+        } else if (verb == "press" || verb == "close" || verb == "click") {
+            if (!point(3)) return bad("expected " + verb + " X Y");
+            a.kind = verb == "press" ? ScriptAction::Kind::Press
+                     : verb == "close" ? ScriptAction::Kind::Close
+                                       : ScriptAction::Kind::Click;
+        } else if (verb == "slide") {
+            if (!(point(4) && (w[3] == "back" || w[3] == "forward"))) return bad("expected slide X Y back|forward");
+            a.kind = w[3] == "back" ? ScriptAction::Kind::SlideBack : ScriptAction::Kind::SlideForward;
+        } else {
+            return bad("unknown action");
+        }
+        script.actions_.push_back(std::move(a));
+    }
+    return script;
+}
+
+void Script::typeAhead(Input& input) {
+    while (position_ < actions_.size() && actions_[position_].kind == ScriptAction::Kind::Keys) {
+        for (const Key& k : actions_[position_].keys) input.pushKey(k);
+        ++position_;
+    }
+}
+
+const ScriptAction* Script::nextAtWait() const {
+    return position_ < actions_.size() ? &actions_[position_] : nullptr;
+}
+
+}  // namespace machine

@@ -1,0 +1,55 @@
+// Scripts of user actions: one action a line, played as the user's input.
+//
+// Key actions (`key`, `type`) are typed ahead: their keys enter the keyboard
+// buffer as soon as every earlier action has been played. Every other action
+// waits until the program next waits for the user. The whole file is read and
+// checked when the machine starts, so a bad line stops the run before the
+// program begins.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "machine/input.h"
+
+namespace machine {
+
+struct ScriptAction {
+    enum class Kind { Pick, Press, SlideBack, SlideForward, Close, Click, Keys, Shot };
+    Kind kind = Kind::Click;
+    int line = 0;  // line number in the script file, from 1
+    int x = 0;
+    int y = 0;
+    int row = 0;
+    std::vector<Key> keys;  // Keys
+    std::string file;       // Shot
+};
+
+class Script {
+public:
+    // Reads and checks a script; on failure the message names the line.
+    static std::variant<Script, std::string> load(const std::string& path);
+    static std::variant<Script, std::string> parse(const std::string& name, const std::string& text);
+
+    const std::string& name() const { return name_; }
+    // Queues the keys of every key action up to the next other action.
+    void typeAhead(Input& input);
+    // The next action to play at a wait for the user, or null when used up.
+    const ScriptAction* nextAtWait() const;
+    void advance() { ++position_; }
+    bool usedUp() const { return position_ >= actions_.size(); }
+
+private:
+    std::string name_;
+    std::vector<ScriptAction> actions_;
+    std::size_t position_ = 0;
+};
+
+// A key by its script name: a printable character, or TAB, ENTER, ESC,
+// SPACE, BACKSPACE, DELETE, UP, DOWN, LEFT, RIGHT, HOME, END, PGUP, PGDN,
+// each optionally after SHIFT+, CTRL+ or ALT+. False for an unknown name.
+bool keyFromName(const std::string& name, Key& key);
+
+}  // namespace machine

@@ -1,0 +1,138 @@
+// Reading the machine's settings from environment variables.
+#include "machine/settings.h"
+
+#include <charconv>
+#include <optional>
+#include <filesystem>
+#include <string_view>
+
+#ifndef KVIS_INSTALLED_DATA_DIR
+#define KVIS_INSTALLED_DATA_DIR "/usr/local/share/kvis"
+#endif
+#ifndef KVIS_BUILD_DATA_DIR
+#define KVIS_BUILD_DATA_DIR "data"
+#endif
+
+namespace machine {
+
+namespace {
+
+std::optional<int> parseWholeNumber(std::string_view text, int low, int high) {
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (value < low || value > high) return std::nullopt;
+    return value;
+}
+
+std::string invalid(const char* name, const char* value, const char* accepted) {
+    return std::string(name) + "=" + value + " is not understood; " + name + " takes " + accepted;
+}
+
+// "C=/dir;D=/other;A=/floppy"
+std::optional<std::vector<DriveMapping>> parseDrives(std::string_view text) {
+    std::vector<DriveMapping> drives;
+    while (!text.empty()) {
+        auto end = text.find(';');
+        std::string_view item = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (item.empty()) continue;
+        if (item.size() < 3 || item[1] != '=') return std::nullopt;
+        char letter = item[0];
+        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        if (letter < 'A' || letter > 'Z' || letter == 'B') return std::nullopt;
+        for (const auto& d : drives)
+            if (d.letter == letter) return std::nullopt;
+        drives.push_back({letter, std::string(item.substr(2))});
+    }
+    if (drives.empty()) return std::nullopt;
+    return drives;
+}
+
+}  // namespace
+
+std::string defaultHome() {
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::path(KVIS_INSTALLED_DATA_DIR) / "Cursor.f16", ec))
+        return KVIS_INSTALLED_DATA_DIR;
+    return KVIS_BUILD_DATA_DIR;
+}
+
+std::variant<Settings, std::string> parseSettings(
+    const std::function<const char*(const char*)>& lookup) {
+    Settings s;
+    bool clockGiven = false;
+
+    if (const char* v = lookup("KVIS_DISPLAY")) {
+        std::string_view t = v;
+        if (t == "window") s.display = DisplayKind::Window;
+        else if (t == "headless") s.display = DisplayKind::Headless;
+        else return invalid("KVIS_DISPLAY", v, "window or headless");
+    }
+    if (const char* v = lookup("KVIS_SCALE")) {
+        auto n = parseWholeNumber(v, 1, 16);
+        if (!n) return invalid("KVIS_SCALE", v, "a whole number from 1 to 16");
+        s.scale = *n;
+    }
+    if (const char* v = lookup("KVIS_DRIVES")) {
+        auto drives = parseDrives(v);
+        if (!drives)
+            return invalid("KVIS_DRIVES", v,
+                           "LETTER=DIRECTORY items separated by ';', letters A and C to Z, each once");
+        s.drives = std::move(*drives);
+    }
+    auto onOff = [&](const char* name, bool& target) -> std::optional<std::string> {
+        if (const char* v = lookup(name)) {
+            std::string_view t = v;
+            if (t == "on") target = true;
+            else if (t == "off") target = false;
+            else return invalid(name, v, "on or off");
+        }
+        return std::nullopt;
+    };
+    if (auto e = onOff("KVIS_DRIVER", s.driverResident)) return *e;
+    if (auto e = onOff("KVIS_MOUSE", s.mousePresent)) return *e;
+    if (const char* v = lookup("KVIS_HOME")) {
+        if (*v == 0) return invalid("KVIS_HOME", v, "a directory");
+        s.home = v;
+    } else {
+        s.home = defaultHome();
+    }
+    if (const char* v = lookup("KVIS_VRAM")) {
+        auto n = parseWholeNumber(v, 64, 1 << 20);
+        if (!n) return invalid("KVIS_VRAM", v, "the video memory in KiB, a whole number from 64");
+        s.videoMemoryKiB = *n;
+    }
+    if (const char* v = lookup("KVIS_CLOCK")) {
+        std::string_view t = v;
+        if (t == "real") s.clock = ClockKind::Real;
+        else if (t == "steady") s.clock = ClockKind::Steady;
+        else return invalid("KVIS_CLOCK", v, "real or steady");
+        clockGiven = true;
+    }
+    if (!clockGiven)
+        s.clock = s.display == DisplayKind::Headless ? ClockKind::Steady : ClockKind::Real;
+    if (const char* v = lookup("KVIS_SCRIPT")) {
+        if (*v == 0) return invalid("KVIS_SCRIPT", v, "a file of user actions");
+        s.scriptFile = v;
+    }
+    if (const char* v = lookup("KVIS_TRACE")) {
+        if (*v == 0) return invalid("KVIS_TRACE", v, "a file to write");
+        s.traceFile = v;
+    }
+    if (const char* v = lookup("KVIS_CURSOR")) {
+        std::string_view t = v;
+        auto comma = t.find(',');
+        std::optional<int> row, column;
+        if (comma != std::string_view::npos) {
+            row = parseWholeNumber(t.substr(0, comma), 1, 25);
+            column = parseWholeNumber(t.substr(comma + 1), 1, 80);
+        }
+        if (!row || !column) return invalid("KVIS_CURSOR", v, "ROW,COLUMN with a row from 1 to 25 and a column from 1 to 80");
+        s.startRow = *row;
+        s.startColumn = *column;
+    }
+    return s;
+}
+
+}  // namespace machine

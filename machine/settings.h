@@ -1,0 +1,47 @@
+// The machine's settings: what a person or a test sets, through environment
+// variables, to run a program in a given setting. Every setting has a default
+// under which a program works from a terminal on a desktop.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace machine {
+
+enum class DisplayKind { Window, Headless };
+enum class ClockKind { Real, Steady };
+
+struct DriveMapping {
+    char letter = 'C';
+    std::string hostDirectory;
+};
+
+struct Settings {
+    DisplayKind display = DisplayKind::Window;
+    int scale = 0;  // window pixels per screen pixel; 0 = fit to the desktop
+    // Empty: the default drives (C = host root, current directory = host's
+    // current directory, A = empty floppy).
+    std::vector<DriveMapping> drives;
+    bool driverResident = true;
+    bool mousePresent = true;
+    std::string home;  // the driver's own directory (Cursor.f16)
+    int videoMemoryKiB = 4096;
+    ClockKind clock = ClockKind::Real;
+    std::string scriptFile;
+    std::string traceFile;
+    // Where the DOS cursor stands when the program starts, from 1.
+    int startRow = 1;
+    int startColumn = 1;
+};
+
+// Settings from an environment lookup (getenv-like: null for unset). On a
+// value the machine does not understand, the result is the one-line message.
+std::variant<Settings, std::string> parseSettings(
+    const std::function<const char*(const char*)>& lookup);
+
+// The directory of the driver's own files when KVIS_HOME is not set.
+std::string defaultHome();
+
+}  // namespace machine

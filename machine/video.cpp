@@ -1,0 +1,250 @@
+#include "machine/video.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "machine/display.h"
+#include "machine/machine.h"
+#include "machine/palette.h"
+
+namespace machine {
+
+namespace {
+
+std::uint32_t quantize565(std::uint32_t rgb) {
+    std::uint32_t r = (rgb >> 16) & 0xF8, g = (rgb >> 8) & 0xFC, b = rgb & 0xF8;
+    r |= r >> 5;
+    g |= g >> 6;
+    b |= b >> 5;
+    return (r << 16) | (g << 8) | b;
+}
+
+int distance(std::uint32_t a, std::uint32_t b) {
+    int dr = static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF);
+    int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
+    int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+    // Weighted towards green, as the eye is.
+    return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+}
+
+}  // namespace
+
+Video::Video(int videoMemoryKiB, bool headless, int scale)
+    : videoMemoryKiB_(videoMemoryKiB), headless_(headless), scale_(scale), palette_(standardVgaPalette()) {}
+
+Video::~Video() = default;
+
+ModeSetResult Video::setGraphicsMode(const GraphicsMode& mode) {
+    if (mode.width <= 0 || mode.height <= 0 ||
+        (mode.bitsPerPixel != 4 && mode.bitsPerPixel != 8 && mode.bitsPerPixel != 16 && mode.bitsPerPixel != 24))
+        return ModeSetResult::Unsupported;
+    auto needed = static_cast<long long>(mode.width) * mode.height * mode.bitsPerPixel / 8;
+    if (needed > static_cast<long long>(videoMemoryKiB_) * 1024) return ModeSetResult::NotEnoughMemory;
+    if (!headless_ && !display_) {
+        display_ = openWindow(mode.width, mode.height, scale_, displayError_);
+        if (!display_) {
+            std::fprintf(stderr, "kvis: %s; to run without a display, set KVIS_DISPLAY=headless\n",
+                         displayError_.c_str());
+            return ModeSetResult::NoDisplay;
+        }
+    }
+    mode_ = mode;
+    graphics_ = true;
+    biosGraphicsMode_ = mode.bitsPerPixel == 4 && mode.width == 640 ? 0x12 : 0x62;
+    palette_ = standardVgaPalette();
+    nearestCache_.assign(1u << 15, -1);
+    pixels_.assign(static_cast<std::size_t>(mode.width) * static_cast<std::size_t>(mode.height), colourValue(0));
+    dirty_ = true;
+    present();
+    return ModeSetResult::Ok;
+}
+
+void Video::setTextMode() {
+    graphics_ = false;
+    mode_ = GraphicsMode{640, 400, 4};
+    pixels_.clear();
+    pixels_.shrink_to_fit();
+    display_.reset();
+    dirty_ = false;
+}
+
+bool Video::hasWindow() const { return display_ != nullptr; }
+
+std::uint32_t Video::colourValue(int colour) const {
+    auto index = static_cast<std::size_t>(colour & 0xFF);
+    if (mode_.bitsPerPixel == 4) return static_cast<std::uint32_t>(colour & 0x0F);
+    if (mode_.bitsPerPixel == 8) return static_cast<std::uint32_t>(index);
+    if (mode_.bitsPerPixel == 16) return quantize565(palette_[index]);
+    return palette_[index];
+}
+
+std::uint32_t Video::nearestValue(std::uint32_t rgb) const {
+    rgb &= 0xFFFFFF;
+    if (mode_.bitsPerPixel == 24) return rgb;
+    if (mode_.bitsPerPixel == 16) return quantize565(rgb);
+    auto key = static_cast<std::size_t>(((rgb >> 9) & 0x7C00) | ((rgb >> 6) & 0x03E0) | ((rgb >> 3) & 0x001F));
+    if (nearestCache_.size() == (1u << 15) && nearestCache_[key] >= 0) return static_cast<std::uint32_t>(nearestCache_[key]);
+    int count = mode_.bitsPerPixel == 4 ? 16 : 256;
+    int best = 0;
+    int bestDistance = distance(rgb, palette_[0]);
+    for (int i = 1; i < count && bestDistance > 0; ++i) {
+        int d = distance(rgb, palette_[static_cast<std::size_t>(i)]);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    // Nearby colours share a cache entry: 5 bits a channel is finer than a
+    // 256-colour palette can tell apart.
+    if (nearestCache_.size() == (1u << 15)) nearestCache_[key] = static_cast<std::int16_t>(best);
+    return static_cast<std::uint32_t>(best);
+}
+
+std::uint32_t Video::rgbOf(std::uint32_t value) const {
+    if (mode_.bitsPerPixel <= 8) return palette_[value & 0xFF];
+    return value & 0xFFFFFF;
+}
+
+void Video::present() {
+    if (!display_ || !dirty_) return;
+    int w = 0, h = 0;
+    composeInto(frame_, w, h, nullptr);
+    display_->show(frame_.data(), w, h);
+    dirty_ = false;
+}
+
+bool Video::pumpEvents(Input& sink, int timeoutMs) {
+    if (!display_) return true;
+    return display_->pump(sink, timeoutMs);
+}
+
+void Video::setPointerImage(int width, int height, std::vector<std::uint32_t> argb, int hotX, int hotY) {
+    pointerWidth_ = width;
+    pointerHeight_ = height;
+    pointerImage_ = std::move(argb);
+    pointerHotX_ = hotX;
+    pointerHotY_ = hotY;
+    dirty_ = true;
+}
+
+void Video::setPointerVisible(bool visible) {
+    if (visible != pointerVisible_) dirty_ = true;
+    pointerVisible_ = visible;
+}
+
+void Video::setPointerPosition(int x, int y) {
+    if (x != pointerX_ || y != pointerY_) {
+        if (pointerVisible_) dirty_ = true;
+        pointerX_ = x;
+        pointerY_ = y;
+    }
+}
+
+void Video::composePointer(std::vector<std::uint32_t>& out, int width, int height) const {
+    if (!pointerVisible_ || pointerImage_.empty() || !graphics_) return;
+    for (int py = 0; py < pointerHeight_; ++py) {
+        int y = pointerY_ - pointerHotY_ + py;
+        if (y < 0 || y >= height) continue;
+        for (int px = 0; px < pointerWidth_; ++px) {
+            int x = pointerX_ - pointerHotX_ + px;
+            if (x < 0 || x >= width) continue;
+            std::uint32_t src = pointerImage_[static_cast<std::size_t>(py * pointerWidth_ + px)];
+            std::uint32_t alpha = src >> 24;
+            if (alpha == 0) continue;
+            auto& dst = out[static_cast<std::size_t>(y * width + x)];
+            if (alpha == 255) {
+                dst = src;
+                continue;
+            }
+            auto blend = [alpha](std::uint32_t s, std::uint32_t d) { return (s * alpha + d * (255 - alpha)) / 255; };
+            std::uint32_t r = blend((src >> 16) & 0xFF, (dst >> 16) & 0xFF);
+            std::uint32_t g = blend((src >> 8) & 0xFF, (dst >> 8) & 0xFF);
+            std::uint32_t b = blend(src & 0xFF, dst & 0xFF);
+            dst = 0xFF000000u | (r << 16) | (g << 8) | b;
+        }
+    }
+}
+
+void Video::composeInto(std::vector<std::uint32_t>& out, int& width, int& height,
+                        const std::uint8_t* textMemory) const {
+    if (!graphics_) {
+        // The 80 x 25 text screen, drawn with the 8 x 16 font.
+        width = 640;
+        height = 400;
+        out.assign(static_cast<std::size_t>(width * height), 0xFF000000u);
+        if (!textMemory) return;
+        const Font& f = font(16);
+        for (int row = 0; row < 25; ++row)
+            for (int column = 0; column < 80; ++column) {
+                const std::uint8_t* cell = textMemory + (row * 80 + column) * 2;
+                std::uint32_t fg = 0xFF000000u | palette_[cell[1] & 0x0F];
+                std::uint32_t bg = 0xFF000000u | palette_[(cell[1] >> 4) & 0x07];
+                const std::uint8_t* glyph = f.glyph(cell[0]);
+                for (int gy = 0; gy < 16; ++gy)
+                    for (int gx = 0; gx < 8; ++gx)
+                        out[static_cast<std::size_t>((row * 16 + gy) * width + column * 8 + gx)] =
+                            (glyph[gy] & (0x80 >> gx)) ? fg : bg;
+            }
+        return;
+    }
+    width = mode_.width;
+    height = mode_.height;
+    out.resize(pixels_.size());
+    if (indexed()) {
+        std::array<std::uint32_t, 256> lookup;
+        for (std::size_t i = 0; i < 256; ++i) lookup[i] = 0xFF000000u | palette_[i];
+        const std::uint32_t mask = mode_.bitsPerPixel == 4 ? 0x0F : 0xFF;
+        for (std::size_t i = 0; i < pixels_.size(); ++i) out[i] = lookup[pixels_[i] & mask];
+    } else {
+        for (std::size_t i = 0; i < pixels_.size(); ++i) out[i] = 0xFF000000u | pixels_[i];
+    }
+    composePointer(out, width, height);
+}
+
+std::vector<std::uint32_t> Video::composeScreen(int& width, int& height, const std::uint8_t* textMemory) const {
+    std::vector<std::uint32_t> out;
+    composeInto(out, width, height, textMemory);
+    return out;
+}
+
+bool Video::saveScreenshot(const std::string& path, const std::uint8_t* textMemory, std::string& error) const {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> screen = composeScreen(width, height, textMemory);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        error = "cannot create the file";
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        error = "cannot write PNG data";
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t p = screen[static_cast<std::size_t>(y * width + x)];
+            row[static_cast<std::size_t>(x * 3)] = static_cast<png_byte>(p >> 16);
+            row[static_cast<std::size_t>(x * 3 + 1)] = static_cast<png_byte>(p >> 8);
+            row[static_cast<std::size_t>(x * 3 + 2)] = static_cast<png_byte>(p);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    bool closed = std::fclose(file) == 0;
+    if (!closed) error = "cannot finish writing the file";
+    return closed;
+}
+
+}  // namespace machine

@@ -1,0 +1,118 @@
+// The machine's video card: the text screen in video memory, or one graphics
+// framebuffer that the driver and the BIOS text services draw into, shown on
+// the display (an SDL2 window, or nothing when headless).
+//
+// Pixel values: in the 16- and 256-colour modes a pixel holds a palette index;
+// in the 64k and 16M modes it holds 0x00RRGGBB (64k modes keep 5-6-5 bits).
+// Colour numbers 0 to 15 are the 16 standard VGA colours in every mode;
+// `colourValue` turns a colour number into the pixel value of the mode.
+//
+// The mouse pointer is an overlay: it is composed over the framebuffer when
+// the screen is shown or saved and never drawn into it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace machine {
+
+struct GraphicsMode {
+    int width = 640;
+    int height = 480;
+    int bitsPerPixel = 4;  // 4, 8, 16 or 24
+};
+
+enum class ModeSetResult { Ok, NoDisplay, NotEnoughMemory, Unsupported };
+
+class Display;  // the host side: window or headless
+
+class Video {
+public:
+    Video(int videoMemoryKiB, bool headless, int scale);
+    ~Video();
+    Video(const Video&) = delete;
+    Video& operator=(const Video&) = delete;
+
+    // Switches to a graphics mode, opening the display on first use; the new
+    // framebuffer is all colour 0. On failure the card stays in its mode.
+    ModeSetResult setGraphicsMode(const GraphicsMode& mode);
+    // Back to the 80 x 25 colour text mode (BIOS mode 3); closes the window.
+    void setTextMode();
+    // Why the display could not be opened (after ModeSetResult::NoDisplay).
+    const std::string& displayError() const { return displayError_; }
+
+    bool graphics() const { return graphics_; }
+    int width() const { return mode_.width; }
+    int height() const { return mode_.height; }
+    int bitsPerPixel() const { return mode_.bitsPerPixel; }
+    bool indexed() const { return mode_.bitsPerPixel <= 8; }
+    // BIOS video mode number: 3 in text mode, a graphics number (4..127) else.
+    std::uint8_t biosMode() const { return graphics_ ? biosGraphicsMode_ : 3; }
+
+    // The framebuffer, width * height pixels, row after row.
+    std::uint32_t* pixels() { return pixels_.data(); }
+    const std::uint32_t* pixels() const { return pixels_.data(); }
+    // Pixel value of colour number `colour` (0..15 standard VGA, 16..255
+    // the palette of a 256-colour mode; direct modes map through the palette).
+    std::uint32_t colourValue(int colour) const;
+    // Nearest pixel value of the mode for a 0x00RRGGBB colour.
+    std::uint32_t nearestValue(std::uint32_t rgb) const;
+    // 0x00RRGGBB of a pixel value of this mode.
+    std::uint32_t rgbOf(std::uint32_t value) const;
+    const std::array<std::uint32_t, 256>& palette() const { return palette_; }
+
+    // Something was drawn: the next present shows it.
+    void invalidate() { dirty_ = true; }
+    bool dirty() const { return dirty_; }
+    // Shows the screen now, if it changed (window only).
+    void present();
+    // Pumps the window's events into `sink` (window only); waits up to
+    // `timeoutMs` for the first one. Returns false when the user closed it.
+    bool pumpEvents(class Input& sink, int timeoutMs);
+    bool hasWindow() const;
+
+    void setPointerImage(int width, int height, std::vector<std::uint32_t> argb, int hotX,
+                         int hotY);
+    void setPointerVisible(bool visible);
+    void setPointerPosition(int x, int y);
+    bool pointerVisible() const { return pointerVisible_; }
+
+    // The screen as shown (pointer included) in 0xAARRGGBB, with its size.
+    // In text mode: the text memory drawn with the 8 x 16 font.
+    std::vector<std::uint32_t> composeScreen(int& width, int& height, const std::uint8_t* textMemory) const;
+    // Saves composeScreen as a PNG file; false with `error` set on failure.
+    bool saveScreenshot(const std::string& path, const std::uint8_t* textMemory,
+                        std::string& error) const;
+
+private:
+    void composePointer(std::vector<std::uint32_t>& out, int width, int height) const;
+    void composeInto(std::vector<std::uint32_t>& out, int& width, int& height,
+                     const std::uint8_t* textMemory) const;
+    int videoMemoryKiB_;
+    bool headless_;
+    int scale_;
+    bool graphics_ = false;
+    GraphicsMode mode_{};
+    std::uint8_t biosGraphicsMode_ = 0x12;
+    std::vector<std::uint32_t> pixels_;
+    std::array<std::uint32_t, 256> palette_{};
+    bool dirty_ = false;
+    std::unique_ptr<Display> display_;
+    std::string displayError_;
+    int pointerWidth_ = 0;
+    int pointerHeight_ = 0;
+    int pointerHotX_ = 0;
+    int pointerHotY_ = 0;
+    std::vector<std::uint32_t> pointerImage_;
+    std::vector<std::uint32_t> frame_;                // composed screen for the display
+    mutable std::vector<std::int16_t> nearestCache_;  // 15-bit colour -> palette index
+    bool pointerVisible_ = false;
+    int pointerX_ = 0;
+    int pointerY_ = 0;
+};
+
+}  // namespace machine

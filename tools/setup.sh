@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the programs and their tests need (safe to run
+# again), then configures and builds everything into build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake pkg-config
+  libsdl2-dev libpng-dev zlib1g-dev   # the window, screenshots, PNG icons
+  console-data                        # the code page 850 fonts
+  libgtest-dev libbenchmark-dev       # tests and benchmarks
+  xvfb xdotool imagemagick            # the window test under a virtual X server
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$(nproc)"

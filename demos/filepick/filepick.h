@@ -1,8 +1,22 @@
-// filepick (being built): start-up, the mode chooser, then a key ends it.
+// filepick: a file-selector dialog built from the driver's controls.
+//
+// After the start-up shell has set the video mode, one window "Select file"
+// shows the drives, a paged list of the current directory's entries with a
+// slider, the current drive and directory, the selected entry and the number
+// of entries, with OK and Cancel. One event loop serves it. At the end the
+// start drive and directory are put back, the driver returns to the text
+// screen and "You selected:" is printed, with the chosen entry under it.
 #pragma once
+
+#include <cstdint>
 
 namespace filepick {
 
 void run();
+
+// The file slider's knob for a page starting at slot `top`: top x 100 /
+// fileCount, kept within a signed 16-bit argument (32767 at most, and for an
+// empty directory, where every page lies past the end).
+std::int16_t knobValue(std::int16_t top, std::int16_t fileCount);
 
 }  // namespace filepick

@@ -14,6 +14,8 @@ namespace {
 constexpr ServiceInfo kServices[] = {
     {0x0A, "set mode", serviceSetMode},
     {0x0B, "put pixel", servicePutPixel},
+    {0x0C, "read pixel", serviceReadPixel},
+    {0x0E, "empty report", serviceEmptyReport},
     {0x0F, "line", serviceLine},
     {0x10, "box", serviceBox},
     {0x14, "window", serviceWindow},

@@ -48,5 +48,7 @@ void serviceDrawBitmap(Driver&, machine::Registers&);    // 0x3D
 void serviceBackground(Driver&, machine::Registers&);    // 0x3E
 // Services no program calls (services_unused.cpp).
 void serviceNothing(Driver&, machine::Registers&);       // 0 and every number without a row
+void serviceReadPixel(Driver&, machine::Registers&);     // 0x0C: colour number in SI, ES = 0xFFFF
+void serviceEmptyReport(Driver&, machine::Registers&);   // 0x0E: 0 in BX, CX, DX
 
 }  // namespace driver

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 namespace driver {
 
@@ -29,10 +30,13 @@ void Canvas::fill(Rect r, std::uint32_t value) {
     const auto stride = static_cast<std::size_t>(video_.width());
     std::uint32_t* row = video_.pixels() + static_cast<std::size_t>(r.y1) * stride + static_cast<std::size_t>(r.x1);
     const auto count = static_cast<std::size_t>(r.width());
+    // wchar_t is 32 bits here, and the C library's wmemset is as fast as memset.
+    static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
+    const auto wide = static_cast<wchar_t>(value);
     if (r.x1 == 0 && r.width() == video_.width()) {
-        std::fill_n(row, count * static_cast<std::size_t>(r.height()), value);
+        std::wmemset(reinterpret_cast<wchar_t*>(row), wide, count * static_cast<std::size_t>(r.height()));
     } else {
-        for (int y = r.y1; y <= r.y2; ++y, row += stride) std::fill_n(row, count, value);
+        for (int y = r.y1; y <= r.y2; ++y, row += stride) std::wmemset(reinterpret_cast<wchar_t*>(row), wide, count);
     }
     video_.invalidate();
 }

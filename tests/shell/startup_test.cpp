@@ -60,6 +60,8 @@ struct StatusCase {
     const char* message;  // null: start-up goes on
 };
 
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << "status word " << c.status; }
+
 class StartupStatus : public ::testing::TestWithParam<StatusCase> {};
 
 // Only the low byte counts: 1, 2 and 3 end the program, anything else is success.

@@ -21,6 +21,8 @@ struct PathCase {
     const char* errorMention;  // must appear on standard error, or null for none at all
 };
 
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
 class StartupPath : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(StartupPath, EveryProgramReportsItAndEndsWithZero) {

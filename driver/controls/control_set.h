@@ -1,21 +1,110 @@
 // The live controls of the driver: windows, buttons, list boxes, sliders and
-// edit boxes, their handles, focus and events.
+// edit boxes, their handles, the focus, the mouse capture and the events.
+//
+// Controls stack in the order they were created, the newest on top; each
+// keeps the pixels it covered when it was created, so that removing it gives
+// them back, also when later controls overlap it (those are lifted off and
+// put back on top). Handles are distinct among the live controls and never 0.
+//
+// Input reaches the controls only through `waitEvent` and `runModal`, which
+// take the machine's input queue one event at a time: a press goes to the
+// topmost control under the pointer, which holds the mouse until the
+// release; keys go to the focused control. TAB moves the focus (out of an
+// edit box it is that box's event), Esc is the close box of the window that
+// holds the focus. Scripted actions on named controls (pick, press, slide,
+// close) become ordinary mouse input queued at the control's parts.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/canvas.h"
+#include "driver/controls/control.h"
 #include "machine/machine.h"
 
 namespace driver {
 
 struct Driver;
+class ListBox;
+class Slider;
+class Window;
 
-class ControlSet {
+class ControlSet final : public ControlHost, public machine::ControlActionTarget {
 public:
-    explicit ControlSet(Driver& driver) : driver_(driver) {}
-    // Every control ends (a mode switch or the return to text mode).
-    void clear() {}
+    explicit ControlSet(Driver& driver);
+    ~ControlSet() override;
+
+    // Paints the control on top of the others and makes it live; its handle.
+    std::int16_t add(std::unique_ptr<Control> control);
+    // Removes the control and gives back what was under it; an unknown handle
+    // does nothing.
+    void remove(std::int16_t handle);
+    Control* find(std::int16_t handle);
+    template <class T>
+    T* findAs(std::int16_t handle, ControlKind kind) {
+        Control* c = find(handle);
+        return c && c->kind() == kind ? static_cast<T*>(c) : nullptr;
+    }
+    // Every control ends (a mode switch or the return to text mode); nothing
+    // is painted.
+    void clear();
+    std::size_t size() const { return entries_.size(); }
+    const Control* focus() const { return focus_; }
+    // The topmost window whose inside holds (x, y), or null.
+    Window* windowAt(int x, int y);
+
+    // Blocks until the user acts on a control; the event.
+    ControlEvent waitEvent();
+    // Runs the live list box `handle` modally: the chosen row (from 1), or 0
+    // when the user leaves it with Esc. Afterwards it is no longer live; its
+    // image stays on the screen.
+    int runModal(std::int16_t handle);
+
+    // ControlHost
+    Canvas& canvas() override;
+    void post(ControlEvent event) override;
+    void repaint(Control& control) override;
+    std::string& clipboard() override { return clipboard_; }
+    bool hasFocus(const Control& control) const override { return focus_ == &control; }
+
+    // machine::ControlActionTarget
+    bool perform(const machine::ControlAction& action) override;
 
 private:
-    [[maybe_unused]] Driver& driver_;
+    struct Entry {
+        std::unique_ptr<Control> control;
+        SavedArea under;
+    };
+    std::size_t indexOf(const Control& control) const;
+    // The controls above `index` that must come off to repaint or remove it:
+    // those overlapping it or overlapping one already lifted.
+    std::vector<std::size_t> liftedAbove(std::size_t index) const;
+    void dispatch(const machine::InputEvent& event);
+    void pressMouse(const machine::InputEvent& event);
+    void handleKey(const machine::Key& key);
+    void setFocus(Control* control);
+    void moveFocus(int direction, const Control* skip);
+    void leaveEditBox(bool postEvent);
+    Control* topmostAt(int x, int y);
+    Window* windowHoldingFocus();
+    void takeInput(machine::WaitKind kind);
+    template <class T>
+    T* newestAt(ControlKind kind, int x, int y);
+    void queueClick(int x, int y);
+
+    Driver& driver_;
+    std::vector<Entry> entries_;
+    std::int16_t nextHandle_ = 1;
+    Control* focus_ = nullptr;
+    Control* capture_ = nullptr;
+    Control* modal_ = nullptr;
+    std::optional<int> modalResult_;
+    std::deque<ControlEvent> pending_;
+    std::string clipboard_;
 };
 
 }  // namespace driver

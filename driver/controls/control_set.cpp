@@ -1,0 +1,363 @@
+#include "driver/controls/control_set.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "driver/controls/button.h"
+#include "driver/controls/edit_box.h"
+#include "driver/controls/list_box.h"
+#include "driver/controls/slider.h"
+#include "driver/controls/window.h"
+#include "driver/driver_state.h"
+
+namespace driver {
+
+namespace {
+
+bool intersects(const Rect& a, const Rect& b) {
+    return !(a.x2 < b.x1 || b.x2 < a.x1 || a.y2 < b.y1 || b.y2 < a.y1);
+}
+
+std::int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool isTab(const machine::Key& k) { return k.scan == machine::kScanTab || k.ascii == 9; }
+bool isEsc(const machine::Key& k) { return k.scan == machine::kScanEsc || k.ascii == 27; }
+
+}  // namespace
+
+ControlSet::ControlSet(Driver& driver) : driver_(driver) { driver_.pc.setControlActionTarget(this); }
+
+// The machine may be gone already (tests boot a new one before the old
+// driver ends): the destructor touches nothing outside the set.
+ControlSet::~ControlSet() = default;
+
+Canvas& ControlSet::canvas() { return driver_.canvas; }
+
+std::int16_t ControlSet::add(std::unique_ptr<Control> control) {
+    // The next handle that no live control holds; 0 is never one.
+    for (;;) {
+        const std::int16_t h = nextHandle_;
+        nextHandle_ = static_cast<std::int16_t>(nextHandle_ == 0x7FFF ? 1 : nextHandle_ + 1);
+        if (!find(h)) {
+            control->setHandle(h);
+            break;
+        }
+    }
+    Entry entry;
+    entry.under = driver_.canvas.save(control->bounds());
+    Control* c = control.get();
+    entry.control = std::move(control);
+    entries_.push_back(std::move(entry));
+    // The user types into a new edit box at once when nothing else has the focus.
+    if (c->kind() == ControlKind::EditBox && !focus_) focus_ = c;
+    c->paint(driver_.canvas, focus_ == c);
+    return c->handle();
+}
+
+Control* ControlSet::find(std::int16_t handle) {
+    if (handle == 0) return nullptr;
+    for (auto& e : entries_)
+        if (e.control->handle() == handle) return e.control.get();
+    return nullptr;
+}
+
+std::size_t ControlSet::indexOf(const Control& control) const {
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].control.get() == &control) return i;
+    return entries_.size();
+}
+
+std::vector<std::size_t> ControlSet::liftedAbove(std::size_t index) const {
+    std::vector<std::size_t> lifted;
+    for (std::size_t j = index + 1; j < entries_.size(); ++j) {
+        const Rect& r = entries_[j].control->bounds();
+        bool overlaps = intersects(r, entries_[index].control->bounds());
+        for (std::size_t k : lifted) overlaps = overlaps || intersects(r, entries_[k].control->bounds());
+        if (overlaps) lifted.push_back(j);
+    }
+    return lifted;
+}
+
+void ControlSet::repaint(Control& control) {
+    const std::size_t index = indexOf(control);
+    if (index == entries_.size()) return;
+    const auto lifted = liftedAbove(index);
+    for (auto it = lifted.rbegin(); it != lifted.rend(); ++it) driver_.canvas.restore(entries_[*it].under);
+    control.paint(driver_.canvas, focus_ == &control);
+    for (std::size_t j : lifted) {
+        entries_[j].under = driver_.canvas.save(entries_[j].control->bounds());
+        entries_[j].control->paint(driver_.canvas, focus_ == entries_[j].control.get());
+    }
+}
+
+void ControlSet::remove(std::int16_t handle) {
+    Control* c = find(handle);
+    if (!c) return;
+    const std::size_t index = indexOf(*c);
+    auto lifted = liftedAbove(index);
+    for (auto it = lifted.rbegin(); it != lifted.rend(); ++it) driver_.canvas.restore(entries_[*it].under);
+    driver_.canvas.restore(entries_[index].under);
+    if (focus_ == c) focus_ = nullptr;
+    if (capture_ == c) capture_ = nullptr;
+    if (modal_ == c) modal_ = nullptr;
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+    for (std::size_t j : lifted) {
+        Entry& e = entries_[j - 1];
+        e.under = driver_.canvas.save(e.control->bounds());
+        e.control->paint(driver_.canvas, focus_ == e.control.get());
+    }
+    // Events the removed control posted and the program has not taken yet
+    // name a handle that may soon belong to another control.
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                  [handle](const ControlEvent& e) { return e.handle == handle; }),
+                   pending_.end());
+}
+
+void ControlSet::clear() {
+    entries_.clear();
+    focus_ = capture_ = modal_ = nullptr;
+    pending_.clear();
+}
+
+void ControlSet::post(ControlEvent event) {
+    if (modal_ && event.handle == modal_->handle()) {
+        modalResult_ = event.detail;
+        return;
+    }
+    if (modal_) return;  // nothing else is live for the user while a list box waits
+    pending_.push_back(event);
+}
+
+// ----------------------------------------------------------------- focus
+
+void ControlSet::setFocus(Control* control) {
+    if (control == focus_) return;
+    Control* old = focus_;
+    focus_ = control;
+    if (old) {
+        old->focusLost(*this);
+        repaint(*old);
+    }
+    if (control) repaint(*control);
+}
+
+void ControlSet::moveFocus(int direction, const Control* skip) {
+    std::vector<Control*> order;
+    for (auto& e : entries_)
+        if (e.control->focusable()) order.push_back(e.control.get());
+    const auto n = static_cast<int>(order.size());
+    const auto found = std::find(order.begin(), order.end(), focus_);
+    const int at = found == order.end() ? -1 : static_cast<int>(found - order.begin());
+    for (int step = 1; step <= n; ++step) {
+        const int i = at < 0 ? (direction > 0 ? step - 1 : n - step) : ((at + direction * step) % n + n) % n;
+        if (order[static_cast<std::size_t>(i)] != skip) return setFocus(order[static_cast<std::size_t>(i)]);
+    }
+    setFocus(nullptr);
+}
+
+void ControlSet::leaveEditBox(bool postEvent) {
+    auto* box = focus_ && focus_->kind() == ControlKind::EditBox ? static_cast<EditBox*>(focus_) : nullptr;
+    if (!box) return;
+    box->commit();
+    if (postEvent) post({box->handle(), static_cast<std::int16_t>(box->text().size())});
+}
+
+Window* ControlSet::windowAt(int x, int y) {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        Control* c = it->control.get();
+        if (c->kind() == ControlKind::Window && static_cast<Window*>(c)->inside().contains(x, y))
+            return static_cast<Window*>(c);
+    }
+    return nullptr;
+}
+
+Window* ControlSet::windowHoldingFocus() {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        Control* c = it->control.get();
+        if (c->kind() != ControlKind::Window) continue;
+        if (!focus_ || c->bounds().contains(focus_->bounds().x1, focus_->bounds().y1)) return static_cast<Window*>(c);
+    }
+    return nullptr;
+}
+
+// ----------------------------------------------------------------- input
+
+Control* ControlSet::topmostAt(int x, int y) {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+        if (it->control->bounds().contains(x, y)) return it->control.get();
+    return nullptr;
+}
+
+void ControlSet::pressMouse(const machine::InputEvent& e) {
+    if (e.button != machine::kButtonLeft || capture_) return;
+    Control* target = topmostAt(e.x, e.y);
+    if (modal_ && target != modal_) return;
+    // A click outside the edit box that has the focus leaves it.
+    if (focus_ && focus_->kind() == ControlKind::EditBox && target != focus_) {
+        leaveEditBox(true);
+        setFocus(nullptr);
+    }
+    if (!target) return;
+    if (target->focusable()) setFocus(target);
+    capture_ = target;
+    target->mouseDown(*this, e.x, e.y);
+}
+
+void ControlSet::handleKey(const machine::Key& key) {
+    if (modal_) {
+        if (isEsc(key)) modalResult_ = 0;
+        else modal_->key(*this, key);
+        return;
+    }
+    if (isTab(key)) {
+        const bool back = (key.modifiers & machine::kModShift) != 0;
+        if (focus_ && focus_->kind() == ControlKind::EditBox) {
+            Control* box = focus_;
+            leaveEditBox(true);
+            moveFocus(back ? -1 : 1, box);
+            if (focus_ == box) setFocus(nullptr);
+        } else {
+            moveFocus(back ? -1 : 1, nullptr);
+        }
+        return;
+    }
+    if (isEsc(key)) {
+        leaveEditBox(false);  // the typed text is kept, whatever the program does next
+        if (Window* w = windowHoldingFocus()) post({w->handle(), 0});
+        return;
+    }
+    if (focus_) focus_->key(*this, key);
+}
+
+void ControlSet::dispatch(const machine::InputEvent& e) {
+    using Kind = machine::InputEvent::Kind;
+    switch (e.kind) {
+    case Kind::Key: handleKey(e.key); break;
+    case Kind::MouseMove:
+        if (capture_) capture_->mouseMove(*this, e.x, e.y);
+        break;
+    case Kind::MouseDown: pressMouse(e); break;
+    case Kind::MouseUp:
+        if (e.button == machine::kButtonLeft && capture_) {
+            Control* c = capture_;
+            capture_ = nullptr;
+            c->mouseUp(*this, e.x, e.y);
+        }
+        break;
+    case Kind::Wheel: {
+        Control* target = topmostAt(e.x, e.y);
+        if (modal_ && target != modal_) break;
+        if (target) target->wheel(*this, e.wheel);
+        break;
+    }
+    }
+}
+
+void ControlSet::takeInput(machine::WaitKind kind) {
+    if (auto e = driver_.pc.input().next()) {
+        dispatch(*e);
+        if (e->kind != machine::InputEvent::Kind::Key) driver_.syncPointer();
+        return;
+    }
+    if (capture_) {
+        capture_->idle(*this, nowMs());
+        if (!pending_.empty() || modalResult_) return;
+    }
+    driver_.pc.waitForUser(kind);
+}
+
+ControlEvent ControlSet::waitEvent() {
+    while (pending_.empty()) takeInput(machine::WaitKind::Event);
+    const ControlEvent e = pending_.front();
+    pending_.pop_front();
+    return e;
+}
+
+int ControlSet::runModal(std::int16_t handle) {
+    Control* box = find(handle);
+    if (!box) return 0;
+    Control* before = focus_;
+    modal_ = box;
+    modalResult_.reset();
+    setFocus(box);
+    while (!modalResult_ && modal_ == box) takeInput(machine::WaitKind::ListBox);
+    const int row = modalResult_.value_or(0);
+    modal_ = nullptr;
+    modalResult_.reset();
+    if (capture_ == box) capture_ = nullptr;
+    // Its last image (without the focus mark) stays; the box itself goes.
+    focus_ = (before && find(before->handle()) == before) ? before : nullptr;
+    repaint(*box);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(indexOf(*box)));
+    return row;
+}
+
+// ----------------------------------------------------------------- scripts
+
+template <class T>
+T* ControlSet::newestAt(ControlKind kind, int x, int y) {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        Control* c = it->control.get();
+        if (c->kind() == kind && c->originX() == x && c->originY() == y) return static_cast<T*>(c);
+    }
+    return nullptr;
+}
+
+void ControlSet::queueClick(int x, int y) {
+    machine::InputEvent e;
+    e.x = x;
+    e.y = y;
+    e.kind = machine::InputEvent::Kind::MouseMove;
+    driver_.pc.input().push(e);
+    e.button = machine::kButtonLeft;
+    e.kind = machine::InputEvent::Kind::MouseDown;
+    driver_.pc.input().push(e);
+    e.kind = machine::InputEvent::Kind::MouseUp;
+    driver_.pc.input().push(e);
+}
+
+bool ControlSet::perform(const machine::ControlAction& action) {
+    using K = machine::ControlAction::Kind;
+    auto centre = [](const Rect& r, int& x, int& y) {
+        x = (r.x1 + r.x2) / 2;
+        y = (r.y1 + r.y2) / 2;
+    };
+    int x = 0, y = 0;
+    switch (action.kind) {
+    case K::Pick: {
+        auto* box = newestAt<ListBox>(ControlKind::ListBox, action.x, action.y);
+        if (!box || action.row < 1 || action.row > box->rowCount()) return false;
+        const int old = box->top();
+        box->scrollIntoView(action.row - 1);
+        if (box->top() != old) repaint(*box);
+        box->rowCentre(action.row - 1, x, y);
+        break;
+    }
+    case K::Press: {
+        auto* button = newestAt<Button>(ControlKind::Button, action.x, action.y);
+        if (!button) return false;
+        centre(button->bounds(), x, y);
+        break;
+    }
+    case K::SlideBack:
+    case K::SlideForward: {
+        auto* slider = newestAt<Slider>(ControlKind::Slider, action.x, action.y);
+        if (!slider) return false;
+        centre(action.kind == K::SlideBack ? slider->backArrow() : slider->forwardArrow(), x, y);
+        break;
+    }
+    case K::Close: {
+        auto* window = newestAt<Window>(ControlKind::Window, action.x, action.y);
+        if (!window) return false;
+        centre(window->closeBox(), x, y);
+        break;
+    }
+    }
+    queueClick(x, y);
+    return true;
+}
+
+}  // namespace driver

@@ -1,0 +1,68 @@
+// A list box: the rows of a list text (split at its commas), each rowWidth
+// characters wide, `visibleRows` of them shown at a time.
+//
+// A list with more rows than fit scrolls: a thin scroll bar at the right
+// (press above or below the thumb to page, drag the thumb), the wheel, and
+// the keys Up, Down, PgUp, PgDn, Home and End; letters jump to the next row
+// whose text (leading blanks and "[" skipped) starts with what was typed.
+// The highlighted row is drawn in blue with white text and kept in view.
+// Choosing a row (a click, or Enter on the highlighted row) is the event,
+// with the row's number in the list text, from 1, as detail. A row longer
+// than the box is cut at its edge; an empty list text makes an empty box.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/controls/control.h"
+
+namespace driver {
+
+// The rows of a list text: every comma ends a row; text after the last comma
+// is a row too when it is not empty.
+std::vector<std::string> splitListText(std::string_view text);
+
+class ListBox final : public Control {
+public:
+    ListBox(int x, int y, int visibleRows, int rowWidth, std::vector<std::string> rows);
+    static constexpr int kRowHeight = 16;
+    static constexpr int kScrollBarWidth = 6;
+
+    int rowCount() const { return static_cast<int>(rows_.size()); }
+    int visibleRows() const { return visible_; }
+    int top() const { return top_; }
+    int highlighted() const { return highlight_; }  // -1 for none
+    bool scrolls() const { return rowCount() > visible_; }
+    // Makes row `index` (from 0) visible, scrolling as little as needed.
+    void scrollIntoView(int index);
+    // The screen point in the middle of visible row `index` (from 0).
+    void rowCentre(int index, int& x, int& y) const;
+
+    void paint(Canvas& canvas, bool focused) override;
+    void mouseDown(ControlHost& host, int x, int y) override;
+    void mouseMove(ControlHost& host, int x, int y) override;
+    void mouseUp(ControlHost& host, int x, int y) override;
+    void wheel(ControlHost& host, int steps) override;
+    bool key(ControlHost& host, const machine::Key& key) override;
+
+private:
+    Rect textArea() const;
+    Rect scrollTrack() const;
+    Rect thumb() const;
+    int rowAt(int y) const;  // -1 when no row stands there
+    void setTop(int top);
+    void moveHighlight(ControlHost& host, int index);
+    void typeAhead(ControlHost& host, char c);
+
+    std::vector<std::string> rows_;
+    int visible_;
+    int rowWidth_;
+    int top_ = 0;
+    int highlight_ = -1;
+    enum class Drag { None, Rows, Thumb } drag_ = Drag::None;
+    int dragOffset_ = 0;  // pointer y minus thumb top while dragging it
+    std::string prefix_;  // letters typed so far for the type-ahead
+};
+
+}  // namespace driver

@@ -1,0 +1,128 @@
+#include "driver/controls/slider.h"
+
+#include <algorithm>
+
+#include "driver/controls/look.h"
+
+namespace driver {
+
+Slider::Slider(int x1, int y1, int x2, int y2, int position)
+    : Control(ControlKind::Slider, x1, y1), position_(position) {
+    const int left = std::min(x1, x2);
+    int top = std::min(y1, y2), bottom = std::max(y1, y2);
+    // Room for both arrows and the knob at least.
+    bottom = std::max(bottom, top + 2 * kArrowHeight + kKnobHeight + 3);
+    bounds_ = {left, top, left + kWidth - 1, bottom};
+}
+
+Rect Slider::backArrow() const { return {bounds_.x1, bounds_.y1, bounds_.x2, bounds_.y1 + kArrowHeight - 1}; }
+Rect Slider::forwardArrow() const { return {bounds_.x1, bounds_.y2 - kArrowHeight + 1, bounds_.x2, bounds_.y2}; }
+Rect Slider::track() const { return {bounds_.x1, bounds_.y1 + kArrowHeight, bounds_.x2, bounds_.y2 - kArrowHeight}; }
+
+Rect Slider::knob() const {
+    const Rect t = track();
+    const int room = t.height() - 2 - kKnobHeight;
+    const int p = std::clamp(position_, 0, 100);
+    const int top = t.y1 + 1 + room * p / 100;
+    return {t.x1 + 1, top, t.x2 - 1, top + kKnobHeight - 1};
+}
+
+Slider::Part Slider::partAt(int x, int y) const {
+    if (!bounds_.contains(x, y)) return Part::None;
+    if (backArrow().contains(x, y)) return Part::BackArrow;
+    if (forwardArrow().contains(x, y)) return Part::ForwardArrow;
+    const Rect k = knob();
+    if (y < k.y1) return Part::TrackBack;
+    if (y > k.y2) return Part::TrackForward;
+    return Part::None;
+}
+
+void Slider::paint(Canvas& c, bool focused) {
+    const Rect t = track();
+    // The track is a checker of white and light grey, as scroll bars were.
+    c.fill(t, c.colour(look::kLightGrey));
+    const std::uint32_t white = c.colour(look::kWhite);
+    for (int y = t.y1; y <= t.y2; ++y)
+        for (int x = t.x1 + ((y + t.x1) & 1); x <= t.x2; x += 2) c.pixel(x, y, white);
+    const std::uint32_t held = c.colour(look::kDarkGrey);
+    if (pointerOnPart_ && (held_ == Part::TrackBack || held_ == Part::TrackForward)) {
+        const Rect k = knob();
+        const Rect part = held_ == Part::TrackBack ? Rect{t.x1, t.y1, t.x2, k.y1 - 1} : Rect{t.x1, k.y2 + 1, t.x2, t.y2};
+        c.fill(part, held);
+    }
+    c.frame(t, c.colour(look::kDarkGrey));
+    const bool backDown = pointerOnPart_ && held_ == Part::BackArrow;
+    const bool forwardDown = pointerOnPart_ && held_ == Part::ForwardArrow;
+    if (backDown) look::pressed(c, backArrow());
+    else look::raised(c, backArrow());
+    if (forwardDown) look::pressed(c, forwardArrow());
+    else look::raised(c, forwardArrow());
+    look::arrow(c, backArrow(), true);
+    look::arrow(c, forwardArrow(), false);
+    const Rect k = knob();
+    look::raised(c, k);
+    if (focused) look::focusMark(c, {k.x1 + 3, k.y1 + 3, k.x2 - 3, k.y2 - 3});
+}
+
+void Slider::mouseDown(ControlHost& host, int x, int y) {
+    lastX_ = x;
+    lastY_ = y;
+    held_ = partAt(x, y);
+    pointerOnPart_ = held_ != Part::None;
+    nextRepeatMs_ = -1;
+    if (held_ == Part::None) return;
+    host.repaint(*this);
+    host.post({handle(), forward(held_) ? kPageForward : kPageBack});
+}
+
+void Slider::mouseMove(ControlHost& host, int x, int y) {
+    if (held_ == Part::None) return;
+    // While the pointer is off the part that was pressed, nothing repeats.
+    lastX_ = x;
+    lastY_ = y;
+    const bool on = partAt(x, y) == held_;
+    if (on == pointerOnPart_) return;
+    pointerOnPart_ = on;
+    host.repaint(*this);
+}
+
+void Slider::mouseUp(ControlHost& host, int, int) {
+    if (held_ == Part::None) return;
+    held_ = Part::None;
+    pointerOnPart_ = false;
+    host.repaint(*this);
+}
+
+void Slider::idle(ControlHost& host, std::int64_t nowMs) {
+    if (held_ == Part::None) return;
+    // The program may have moved the knob past the pointer since.
+    const bool on = partAt(lastX_, lastY_) == held_;
+    if (on != pointerOnPart_) {
+        pointerOnPart_ = on;
+        host.repaint(*this);
+    }
+    if (!on) return;
+    if (nextRepeatMs_ < 0) {
+        nextRepeatMs_ = nowMs + kRepeatDelayMs;
+        return;
+    }
+    if (nowMs < nextRepeatMs_) return;
+    nextRepeatMs_ = nowMs + kRepeatIntervalMs;
+    host.post({handle(), forward(held_) ? kPageForward : kPageBack});
+}
+
+void Slider::wheel(ControlHost& host, int steps) {
+    if (steps != 0) host.post({handle(), steps > 0 ? kPageBack : kPageForward});
+}
+
+bool Slider::key(ControlHost& host, const machine::Key& key) {
+    switch (key.scan) {
+    case machine::kScanUp:
+    case machine::kScanPgUp: host.post({handle(), kPageBack}); return true;
+    case machine::kScanDown:
+    case machine::kScanPgDn: host.post({handle(), kPageForward}); return true;
+    default: return false;
+    }
+}
+
+}  // namespace driver

@@ -15,6 +15,9 @@ namespace {
 // How long a table of a directory changed just before its read is trusted:
 // longer than the coarse clock tick that file-system stamps are taken from.
 constexpr long kRacyWindowNanoseconds = 50'000'000;
+// How long a table just read or compared with the host is used without
+// asking the host again; a name missing from it is always looked up anew.
+constexpr long kTrustedNanoseconds = 20'000'000;
 
 std::timespec now() {
     std::timespec t{};
@@ -61,6 +64,21 @@ std::uint8_t attributesOf(DIR* dir, const dirent* entry) {
     return attributes;
 }
 
+// A short name's 12 bytes as two big-endian integers: comparing keys
+// compares the names bytewise.
+using SortKey = std::pair<std::uint64_t, std::uint32_t>;
+SortKey sortKey(std::string_view name) {
+    SortKey key{0, 0};
+    for (std::size_t i = 0; i < 12; ++i) {
+        std::uint64_t byte = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
+        if (i < 8)
+            key.first |= byte << (56 - 8 * i);
+        else
+            key.second |= static_cast<std::uint32_t>(byte << (24 - 8 * (i - 8)));
+    }
+    return key;
+}
+
 }  // namespace
 
 const DirectoryEntry* DirectoryTable::find(std::string_view shortName) const {
@@ -95,28 +113,37 @@ std::shared_ptr<const DirectoryTable> readDirectoryTable(const std::string& host
     table->readAt = now();
 
     std::vector<std::string> shortNames = dos_names::assignShortNames(names);
-    table->entries.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (shortNames[i].empty()) continue;  // no short name left for it
+    // Sorted through packed keys: moving whole entries around is what makes
+    // a plain sort of 100,000 entries slow.
+    std::vector<std::pair<SortKey, std::size_t>> order;
+    order.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!shortNames[i].empty()) order.push_back({sortKey(shortNames[i]), i});  // else no name was left
+    std::sort(order.begin(), order.end());
+    table->entries.reserve(order.size());
+    for (const auto& [key, i] : order)
         table->entries.push_back({std::move(shortNames[i]), std::move(names[i]), attributes[i]});
-    }
-    std::sort(table->entries.begin(), table->entries.end(),
-              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.shortName < b.shortName; });
     return table;
 }
 
 std::shared_ptr<const DirectoryTable> DirectoryCache::table(const std::string& hostPath, Freshness freshness) {
     auto it = tables_.find(hostPath);
     if (freshness == Freshness::Cached && it != tables_.end()) {
+        Kept& kept = it->second;
+        const DirectoryTable& cached = *kept.table;
+        const long long at = nanoseconds(now());
+        if (at - nanoseconds(kept.checkedAt) < kTrustedNanoseconds) return kept.table;
         DirectoryStamp stamp;
-        const DirectoryTable& cached = *it->second;
         if (!stampOf(hostPath, stamp)) {
             tables_.erase(it);
             return nullptr;
         }
         bool racy = nanoseconds(cached.stamp.modified) > nanoseconds(cached.readAt) - kRacyWindowNanoseconds;
-        bool racyExpired = racy && nanoseconds(now()) > nanoseconds(cached.readAt) + kRacyWindowNanoseconds;
-        if (stamp == cached.stamp && !racyExpired) return it->second;
+        bool racyExpired = racy && at > nanoseconds(cached.readAt) + kRacyWindowNanoseconds;
+        if (stamp == cached.stamp && !racyExpired) {
+            kept.checkedAt = now();
+            return kept.table;
+        }
     }
     auto table = readDirectoryTable(hostPath);
     if (!table) {
@@ -124,7 +151,7 @@ std::shared_ptr<const DirectoryTable> DirectoryCache::table(const std::string& h
         return nullptr;
     }
     if (tables_.size() >= kMaxTables && tables_.find(hostPath) == tables_.end()) tables_.clear();
-    tables_[hostPath] = table;
+    tables_[hostPath] = Kept{table, now()};
     return table;
 }
 

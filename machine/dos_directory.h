@@ -74,7 +74,13 @@ public:
 
 private:
     static constexpr std::size_t kMaxTables = 64;
-    std::unordered_map<std::string, std::shared_ptr<const DirectoryTable>> tables_;
+    struct Kept {
+        std::shared_ptr<const DirectoryTable> table;
+        // When the stamp was last compared with the host's: a listing asks
+        // about hundreds of names in a row, and one comparison serves them.
+        std::timespec checkedAt{};
+    };
+    std::unordered_map<std::string, Kept> tables_;
 };
 
 // Joins a host directory and a name ("/" + "x" is "/x").

@@ -68,6 +68,15 @@ std::uint8_t readOnlyBit(const struct stat& st) {
     return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0 ? kAttrReadOnly : 0;
 }
 
+// How long what find-next learnt of an entry answers an attribute query.
+constexpr long long kLastFoundTrustedNanoseconds = 20'000'000;
+
+long long elapsedNanoseconds(const std::timespec& since) {
+    std::timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (static_cast<long long>(now.tv_sec) - since.tv_sec) * 1'000'000'000LL + (now.tv_nsec - since.tv_nsec);
+}
+
 }  // namespace
 
 DosFiles::DosFiles(const Settings& settings) {
@@ -293,11 +302,19 @@ std::uint16_t DosFiles::changeDirectory(const char* path) {
 std::uint16_t DosFiles::getFileAttributes(const char* name, bool& error) {
     ResolvedEntry entry;
     std::uint16_t code = resolveEntry(name, entry);
-    struct stat st {};
-    if (code == kDosOk && stat(entry.hostPath.c_str(), &st) != 0) code = kDosFileNotFound;
+    std::uint8_t readOnly = 0;
+    if (code == kDosOk) {
+        if (entry.hostPath == lastFound_.hostPath && elapsedNanoseconds(lastFound_.at) < kLastFoundTrustedNanoseconds) {
+            readOnly = lastFound_.readOnly;
+        } else {
+            struct stat st {};
+            if (stat(entry.hostPath.c_str(), &st) != 0) code = kDosFileNotFound;
+            readOnly = readOnlyBit(st);
+        }
+    }
     error = code != kDosOk;
     if (error) return code;
-    return static_cast<std::uint16_t>(entry.attributes | readOnlyBit(st));
+    return static_cast<std::uint16_t>(entry.attributes | readOnly);
 }
 
 std::uint16_t DosFiles::findFirst(const char* pattern, std::uint16_t attributes) {
@@ -355,6 +372,9 @@ bool DosFiles::fillTransferArea(Search& search) {
         struct stat st {};
         if (stat(host.c_str(), &st) != 0) continue;  // gone since the directory was read
         attributes = static_cast<std::uint8_t>(attributes | readOnlyBit(st));
+        lastFound_.hostPath = host;
+        lastFound_.readOnly = readOnlyBit(st);
+        clock_gettime(CLOCK_REALTIME, &lastFound_.at);
 
         std::uint8_t* area = transferArea();
         std::memset(area, 0, kDtaSize);

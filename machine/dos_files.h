@@ -144,6 +144,13 @@ private:
     std::array<std::uint8_t, 128> defaultDta_{};  // where DOS points it at start
     std::unordered_map<const std::uint8_t*, Search> searches_;
     mutable DirectoryCache cache_;
+    // The entry that find-first or find-next handed out last, with what its
+    // stat said: a listing asks for that entry's attributes right after.
+    struct LastFound {
+        std::string hostPath;
+        std::uint8_t readOnly = 0;
+        std::timespec at{};
+    } lastFound_;
     bool diskChangePending_ = false;
     std::string problem_;
 };

@@ -4,8 +4,8 @@
 #include <array>
 #include <numeric>
 #include <optional>
+#include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "machine/machine.h"
 
@@ -176,47 +176,174 @@ std::string upperCaseCp850(std::string_view name) {
     return out;
 }
 
+namespace {
+
+// A short name (at most 12 bytes) packed big-endian into two integers, so
+// that comparing keys compares the names bytewise and hashing is cheap.
+struct PackedName {
+    std::uint64_t high = 0;
+    std::uint32_t low = 0;
+    bool operator==(const PackedName& o) const { return high == o.high && low == o.low; }
+    bool operator<(const PackedName& o) const { return high != o.high ? high < o.high : low < o.low; }
+};
+
+PackedName pack(std::string_view name) {
+    PackedName p;
+    for (std::size_t i = 0; i < 12; ++i) {
+        std::uint64_t byte = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
+        if (i < 8)
+            p.high |= byte << (56 - 8 * i);
+        else
+            p.low |= static_cast<std::uint32_t>(byte << (24 - 8 * (i - 8)));
+    }
+    return p;
+}
+
+std::string unpack(const PackedName& p) {
+    std::string name;
+    for (std::size_t i = 0; i < 12; ++i) {
+        auto byte = static_cast<char>(i < 8 ? (p.high >> (56 - 8 * i)) & 0xFF : (p.low >> (24 - 8 * (i - 8))) & 0xFF);
+        if (byte == 0) break;
+        name += byte;
+    }
+    return name;
+}
+
+// The short names taken so far: an open-addressing set, since a directory of
+// 100,000 names must not cost 100,000 allocations.
+class TakenNames {
+public:
+    explicit TakenNames(std::size_t expected) {
+        std::size_t capacity = 64;
+        while (capacity < expected * 2 + 16) capacity *= 2;
+        slots_.resize(capacity);
+    }
+    // False when `name` was taken already.
+    bool take(const PackedName& name) {
+        std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash(name) & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (!slot.used) {
+                slot = {name, true};
+                if (++count_ * 2 > slots_.size()) grow();
+                return true;
+            }
+            if (slot.name == name) return false;
+        }
+    }
+
+private:
+    struct Slot {
+        PackedName name;
+        bool used = false;
+    };
+    static std::size_t hash(const PackedName& n) {
+        // MurmurHash3's finaliser: names differing in a digit differ in
+        // every bit of the slot number.
+        std::uint64_t h = n.high ^ (static_cast<std::uint64_t>(n.low) * 0x9E3779B97F4A7C15ull);
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        h ^= h >> 33;
+        return static_cast<std::size_t>(h);
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.size() * 2, Slot{});
+        count_ = 0;
+        for (const Slot& s : old)
+            if (s.used) take(s.name);
+    }
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
+// A fixed order of host names that needs no string comparison in the common
+// case: FNV-1a of the bytes, the bytes themselves only on a tie.
+std::uint64_t nameHash(std::string_view name) {
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+    return h;
+}
+
+}  // namespace
+
 std::vector<std::string> assignShortNames(const std::vector<std::string>& hostNames) {
     const std::size_t count = hostNames.size();
     std::vector<std::string> result(count);
-    std::vector<std::size_t> order(count);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
+    TakenNames taken(count);
 
-    std::unordered_set<std::string> used;
-    used.reserve(count * 2);
-    std::vector<std::optional<std::string>> plain(count);
-
-    // Names that are short names already come first, so that no generated
-    // name can take them.
-    for (std::size_t i : order) {
-        plain[i] = plainUpperCase(hostNames[i]);
-        if (plain[i] && *plain[i] == hostNames[i]) {
+    // 1. Names that are short names already keep them, so that no other
+    //    name can take them.
+    struct Candidate {
+        PackedName name;
+        std::size_t index;
+    };
+    std::vector<Candidate> plain;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::optional<std::string> upper = plainUpperCase(hostNames[i]);
+        if (!upper) continue;
+        if (*upper == hostNames[i]) {
             result[i] = hostNames[i];
-            used.insert(result[i]);
+            taken.take(pack(result[i]));
+        } else {
+            plain.push_back({pack(*upper), i});
         }
     }
-    for (std::size_t i : order) {
-        if (!result[i].empty()) continue;
-        if (plain[i] && used.insert(*plain[i]).second) result[i] = *plain[i];
+    // 2. Names that fit once upper-cased: of the names wanting one short
+    //    name, the first in byte order gets it, unless a name of step 1 has.
+    std::sort(plain.begin(), plain.end(), [&](const Candidate& a, const Candidate& b) {
+        if (!(a.name == b.name)) return a.name < b.name;
+        return hostNames[a.index] < hostNames[b.index];
+    });
+    std::vector<std::size_t> needTail;
+    for (const Candidate& c : plain) {
+        if (taken.take(c.name))
+            result[c.index] = upperCaseCp850(hostNames[c.index]);
+        else
+            needTail.push_back(c.index);
     }
-    // Next tail number to try for each base and extension, so that many
-    // names with one base cost no more than a few with different ones.
-    std::unordered_map<std::string, unsigned> nextTail;
-    for (std::size_t i : order) {
-        if (!result[i].empty()) continue;
-        TailParts parts = tailParts(hostNames[i]);
-        std::string key = parts.base + '.' + parts.ext;
-        unsigned& n = nextTail.try_emplace(key, 1u).first->second;
-        for (; n <= 999999u; ++n) {
-            std::string tail = "~" + std::to_string(n);
-            std::size_t baseLength = std::min(parts.base.size(), 8 - tail.size());
-            std::string candidate = parts.base.substr(0, baseLength) + tail;
-            if (!parts.ext.empty()) candidate += "." + parts.ext;
-            if (used.insert(candidate).second) {
-                result[i] = std::move(candidate);
-                ++n;
+    for (std::size_t i = 0; i < count; ++i)
+        if (result[i].empty() && !plainUpperCase(hostNames[i])) needTail.push_back(i);
+
+    // 3. Numbered tails. Names sharing a base and extension are numbered in
+    //    a fixed order of their host names; groups go in order of base and
+    //    extension, so a tail that two groups could both make goes to the
+    //    same one every time.
+    // Kept small and in one array: a directory of 100,000 names is walked
+    // in hash order, and anything reached through a pointer misses the cache.
+    struct Tailed {
+        PackedName key;  // base + '.' + extension
+        std::uint64_t hash;
+        std::size_t index;
+    };
+    std::vector<Tailed> tailed;
+    tailed.reserve(needTail.size());
+    for (std::size_t i : needTail) {
+        TailParts p = tailParts(hostNames[i]);
+        tailed.push_back({pack(p.base + '.' + p.ext), nameHash(hostNames[i]), i});
+    }
+    std::sort(tailed.begin(), tailed.end(), [&](const Tailed& a, const Tailed& b) {
+        if (!(a.key == b.key)) return a.key < b.key;
+        if (a.hash != b.hash) return a.hash < b.hash;
+        return hostNames[a.index] < hostNames[b.index];
+    });
+    unsigned next = 1;
+    for (std::size_t t = 0; t < tailed.size(); ++t) {
+        if (t == 0 || !(tailed[t].key == tailed[t - 1].key)) next = 1;
+        const std::string key = unpack(tailed[t].key);
+        const std::size_t dot = key.find('.');
+        const std::string_view base = std::string_view(key).substr(0, dot);
+        const std::string_view ext = std::string_view(key).substr(dot + 1);
+        for (; next <= 999999u; ++next) {
+            std::string tail = "~" + std::to_string(next);
+            std::string candidate(base.substr(0, std::min(base.size(), 8 - tail.size())));
+            candidate += tail;
+            if (!ext.empty()) (candidate += '.') += ext;
+            if (taken.take(pack(candidate))) {
+                result[tailed[t].index] = std::move(candidate);
+                ++next;
                 break;
             }
         }

@@ -11,9 +11,12 @@
 //     unless an earlier name (in byte order of the host names) has it.
 //  3. Every other name (too long, characters DOS refuses, beyond ASCII, a
 //     leading dot, a case twin of a name above) gets NAME~N.EXT: up to six
-//     characters of its base, a tail ~N with the smallest free N, and up to
-//     three characters of its extension. Characters that code page 850 has
-//     are kept as its upper-case bytes, others become '_'.
+//     characters of its base, a tail ~N, and up to three characters of its
+//     extension. Characters that code page 850 has are kept as its
+//     upper-case bytes, others become '_'. Names sharing base and extension
+//     take the free tails from ~1 up in a fixed order of their host names (a
+//     hash order, not the alphabet: sorting 100,000 long names
+//     alphabetically would cost more than the rest of a directory read).
 #pragma once
 
 #include <string>

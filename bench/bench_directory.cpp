@@ -1,0 +1,145 @@
+// Entering a large directory in filepick: change directory, list it into the
+// file list (find first / find next and an attribute query per entry, at most
+// 500 entries), build the first page text, and with the driver resident
+// remove and create the file list box again. Directories of 1,000 to 100,000
+// entries, so the growth with the directory's size shows next to the cost.
+// Target: 10,000 entries under 30 ms, growing no faster than linearly.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "client/kvis_client.h"
+#include "demos/filepick/listing.h"
+#include "driver/driver.h"
+#include "machine/machine.h"
+
+namespace {
+
+// One tree for the whole run: big<N>\ with N files of long names (so each
+// needs a generated short name) and a few directories.
+class BenchTree {
+public:
+    BenchTree() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kvis-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        root_ = pattern;
+    }
+    ~BenchTree() {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    // The DOS name of a directory of `count` entries, made on first use.
+    std::string directory(long count) {
+        std::string name = "d" + std::to_string(count);
+        std::filesystem::path dir = root_ / name;
+        if (!std::filesystem::exists(dir)) {
+            std::filesystem::create_directories(dir);
+            for (long i = 0; i < count; ++i) {
+                char file[64];
+                std::snprintf(file, sizeof file, "photo from the holiday %06ld.jpeg", i);
+                if (i % 100 == 0) {
+                    std::filesystem::create_directory(dir / ("folder " + std::to_string(i)));
+                    continue;
+                }
+                int fd = open((dir / file).c_str(), O_CREAT | O_WRONLY, 0644);
+                if (fd >= 0) close(fd);
+            }
+        }
+        std::string dos = "\\D" + std::to_string(count);
+        return dos;
+    }
+    std::string root() const { return root_.string(); }
+
+private:
+    std::filesystem::path root_;
+};
+
+BenchTree& tree() {
+    static BenchTree instance;
+    return instance;
+}
+
+void boot(bool withDriver) {
+    machine::Settings settings;
+    settings.display = machine::DisplayKind::Headless;
+    settings.clock = machine::ClockKind::Steady;
+    settings.home = KVIS_SOURCE_DIR "/data";
+    settings.drives = {{'C', tree().root()}};
+    machine::Machine& pc = machine::boot(settings);
+    if (withDriver) {
+        driver::install(pc);
+        kvis::kvUseDataSegment(machine::dos::programImage().dataSegment);
+        kvis::kvMouseOff();
+        kvis::kvSetMode(0, 0);
+    }
+}
+
+// DOS listing, file list and page text: what filepick does before the driver
+// draws anything.
+void BM_EnterDirectoryListing(benchmark::State& state) {
+    std::string dir = tree().directory(state.range(0));
+    boot(false);
+    for (auto _ : state) {
+        machine::dos::changeDirectory(dir.c_str());
+        listing::loadFileList();
+        std::string page = listing::pageText(1);
+        benchmark::DoNotOptimize(page);
+        machine::dos::changeDirectory("\\");
+    }
+    if (listing::fileCount != 500) state.SkipWithError("the listing did not fill the file list");
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_EnterDirectoryListing)
+    ->Arg(1000)->Arg(10000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The whole road to the redrawn list: the listing, then the file list box
+// removed and created again with the new page, as filepick does it.
+void BM_EnterDirectoryAndRedrawList(benchmark::State& state) {
+    std::string dir = tree().directory(state.range(0));
+    boot(true);
+    static char page[1001];
+    std::int16_t box = kvis::kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, "   ,");
+    for (auto _ : state) {
+        machine::dos::changeDirectory(dir.c_str());
+        listing::loadFileList();
+        std::string text = listing::pageText(1);
+        std::snprintf(page, sizeof page, "%s", text.c_str());
+        kvis::kvRemoveControl(box);
+        box = kvis::kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, page);
+        machine::dos::changeDirectory("\\");
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_EnterDirectoryAndRedrawList)
+    ->Arg(1000)->Arg(10000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The DOS layer alone: one search through the whole directory.
+void BM_FindThroughWholeDirectory(benchmark::State& state) {
+    std::string dir = tree().directory(state.range(0));
+    boot(false);
+    std::string pattern = dir + "\\*.*";
+    static std::uint8_t dta[43];
+    long found = 0;
+    for (auto _ : state) {
+        machine::dos::setDiskTransferArea(dta);
+        found = 0;
+        for (auto e = machine::dos::findFirst(pattern.c_str(), 0x10); e == 0; e = machine::dos::findNext()) ++found;
+    }
+    if (found != state.range(0) + 2) state.SkipWithError("the search missed entries");
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FindThroughWholeDirectory)
+    ->Arg(1000)->Arg(10000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -43,9 +43,9 @@ int roomBottom(ControlSet& controls, const Canvas& canvas, int x, int y) {
 }  // namespace
 
 void serviceWindow(Driver& d, machine::Registers& regs) {
+    auto window = std::make_unique<Window>(word(regs.bx), word(regs.cx), word(regs.dx), word(regs.di), textOf(regs));
     regs.bx = 0;
     if (!d.canvas.active()) return;
-    auto window = std::make_unique<Window>(word(regs.bx), word(regs.cx), word(regs.dx), word(regs.di), textOf(regs));
     regs.bx = static_cast<std::uint16_t>(d.controls->add(std::move(window)));
 }
 

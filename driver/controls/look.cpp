@@ -48,7 +48,7 @@ void focusMark(Canvas& c, Rect r, int colour) {
 
 void arrow(Canvas& c, Rect r, bool up, int colour) {
     const int cx = (r.x1 + r.x2) / 2;
-    const int size = std::max(1, std::min(r.width(), r.height()) / 4);
+    const int size = std::max(1, std::min(r.width(), r.height()) / 3);
     const int top = (r.y1 + r.y2) / 2 - size / 2;
     for (int i = 0; i < size; ++i) {
         const int half = up ? i : size - 1 - i;

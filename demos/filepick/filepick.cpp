@@ -34,12 +34,8 @@ struct Dialog {
     std::int16_t window = 0, okButton = 0, cancelButton = 0, driveBox = 0, driveSlider = 0, fileBox = 0,
                  fileSlider = 0;
 
-    // The selected file-list slot, or 0 when none is: the reported row may
-    // point before slot 1 or past slot 500, and then names no slot at all.
-    int selectedSlot() const {
-        int index = int{top} + int{row} - 1;
-        return index >= 1 && index <= listing::kFileSlots ? index : 0;
-    }
+    // The selected file-list slot, or 0 when none is.
+    int selectedSlot() const { return filepick::selectedSlot(top, row, listing::kFileSlots); }
 };
 
 Dialog dialog;
@@ -190,12 +186,6 @@ void finish() {
 }
 
 }  // namespace
-
-std::int16_t knobValue(std::int16_t top, std::int16_t count) {
-    constexpr int kMaxKnob = 32767;
-    if (count <= 0) return kMaxKnob;
-    return static_cast<std::int16_t>(std::min(int{top} * 100 / int{count}, kMaxKnob));
-}
 
 void run() {
     shell::shellStartup(shell::kReserveFilepick);

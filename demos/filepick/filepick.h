@@ -15,8 +15,21 @@ namespace filepick {
 void run();
 
 // The file slider's knob for a page starting at slot `top`: top x 100 /
-// fileCount, kept within a signed 16-bit argument (32767 at most, and for an
-// empty directory, where every page lies past the end).
-std::int16_t knobValue(std::int16_t top, std::int16_t fileCount);
+// fileCount, kept within a signed 16-bit argument: 32767 at most, and 32767
+// for an empty directory, where every page lies past the end.
+inline std::int16_t knobValue(std::int16_t top, std::int16_t fileCount) {
+    constexpr int kMaxKnob = 32767;
+    if (fileCount <= 0) return kMaxKnob;
+    int knob = int{top} * 100 / int{fileCount};
+    return static_cast<std::int16_t>(knob < kMaxKnob ? knob : kMaxKnob);
+}
+
+// The file-list slot that the page's first slot `top` and the reported `row`
+// select, or 0 for none: a row that would point before slot 1 or past the
+// last slot names no slot at all, so nothing outside the list is touched.
+inline int selectedSlot(std::int16_t top, std::int16_t row, int slots) {
+    int index = int{top} + int{row} - 1;
+    return index >= 1 && index <= slots ? index : 0;
+}
 
 }  // namespace filepick

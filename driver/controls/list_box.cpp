@@ -207,7 +207,9 @@ bool ListBox::key(ControlHost& host, const machine::Key& key) {
         return true;
     default: break;
     }
-    if (key.ascii > ' ' && key.ascii != 127 && (key.modifiers & (machine::kModCtrl | machine::kModAlt)) == 0) {
+    // A blank counts only inside a prefix ("Row 1"); alone it is no letter.
+    const bool letter = key.ascii > ' ' || (key.ascii == ' ' && !prefix_.empty());
+    if (letter && key.ascii != 127 && (key.modifiers & (machine::kModCtrl | machine::kModAlt)) == 0) {
         typeAhead(host, static_cast<char>(key.ascii));
         return true;
     }

@@ -1,0 +1,50 @@
+// Drawing decoded pictures (0xAARRGGBB, top row first) on the canvas.
+//
+// A picture is placed with its top left corner at (x, y), anywhere: the part
+// off the screen is dropped, the rest of the screen is left alone. Colours
+// become pixel values of the current mode: in the 16- and 256-colour modes
+// the nearest palette colour (a colour the palette holds stays exactly that
+// entry), in the 64k and 16M modes the colour itself at the mode's
+// precision. Alpha 0 leaves the screen's pixel, 255 covers it, anything
+// between is blended over what the screen shows there.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "driver/canvas.h"
+#include "driver/images/picture.h"
+
+namespace driver {
+
+// 0x00RRGGBB to the pixel value of the video card's current mode, and back.
+// Built for one drawing: it caches, and the mode must not change meanwhile.
+class ColourMapper {
+public:
+    explicit ColourMapper(const machine::Video& video);
+
+    std::uint32_t valueOf(std::uint32_t rgb);
+    std::uint32_t rgbOf(std::uint32_t value) const { return video_.rgbOf(value); }
+    // The colour `argb` over the pixel value `under`, as a pixel value.
+    std::uint32_t blend(std::uint32_t argb, std::uint32_t under);
+
+private:
+    // Open-addressed table of the palette's own colours, so that an exact
+    // palette colour maps to its entry whatever the nearest-colour search
+    // has cached for its neighbours.
+    static constexpr std::size_t kSlots = 1024;
+    struct Slot {
+        std::uint32_t rgb = 0;
+        std::int16_t index = -1;
+    };
+    const machine::Video& video_;
+    int bits_;
+    std::array<Slot, kSlots> exact_{};
+    std::uint32_t lastRgb_ = 0xFFFFFFFF;  // never an 0x00RRGGBB colour
+    std::uint32_t lastValue_ = 0;
+};
+
+// Draws `picture` with its top left corner at (x, y), clipped to the screen.
+void drawPicture(Canvas& canvas, const images::Picture& picture, int x, int y);
+
+}  // namespace driver

@@ -25,9 +25,12 @@ inline std::int16_t knobValue(std::int16_t top, std::int16_t fileCount) {
 }
 
 // The file-list slot that the page's first slot `top` and the reported `row`
-// select, or 0 for none: a row that would point before slot 1 or past the
-// last slot names no slot at all, so nothing outside the list is touched.
+// select, or 0 for none. Until the file list box has reported a row (row 0)
+// nothing is selected, also after paging; a row that would point before slot
+// 1 or past the last slot names no slot at all, so nothing outside the list
+// is touched.
 inline int selectedSlot(std::int16_t top, std::int16_t row, int slots) {
+    if (row < 1) return 0;
     int index = int{top} + int{row} - 1;
     return index >= 1 && index <= slots ? index : 0;
 }

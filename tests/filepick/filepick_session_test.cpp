@@ -276,9 +276,8 @@ TEST(FilepickSession, KnobValuesOfFortyTwoEntries) {
     TempTree tree;
     numberedFiles(tree, "many", 42, "f%02d.txt");
     Session s = runFilepick(repeat(kForward, 3) + kOk, {"C=" + tree.path("many"), "", false});
-    // No row was chosen: the kept row 0 names the slot just above the page,
-    // top 43 - 1.
-    expectCleanEnd(s, "You selected:\nF42.TXT\n");
+    // No row was chosen, so paging selects nothing.
+    expectCleanEnd(s, "You selected:\n");
     EXPECT_EQ(knobMoves(s), (std::vector<int>{35, 69, 102}));
     auto pages = fileBoxTexts(s);
     ASSERT_EQ(pages.size(), 4u);
@@ -290,15 +289,14 @@ TEST(FilepickSession, KnobStaysWithinSixteenBits) {
     TempTree tree;
     tree.directory("empty");
     tree.file("one/only.txt");
-    // Row 0 after paging selects slot top - 1, a blank entry here: its three
-    // blanks reach the terminal as an empty line.
+    // Paging without a chosen row selects nothing.
     Session empty = runFilepick(std::string(kForward) + kOk, {"C=" + tree.path("empty"), "", false});
-    expectCleanEnd(empty, "You selected:\n\n");
+    expectCleanEnd(empty, "You selected:\n");
     EXPECT_EQ(knobMoves(empty), (std::vector<int>{32767}));
     EXPECT_EQ(textsAt(empty, 120, 400), (std::vector<std::string>{"Files in directory: 0"}));
 
     Session one = runFilepick(repeat(kForward, 25) + kOk, {"C=" + tree.path("one"), "", false});
-    expectCleanEnd(one, "You selected:\n\n");
+    expectCleanEnd(one, "You selected:\n");
     std::vector<int> knobs = knobMoves(one);
     ASSERT_EQ(knobs.size(), 25u);
     EXPECT_EQ(knobs[0], 1500);
@@ -368,7 +366,7 @@ TEST(FilepickGuards, SelectedSlotStaysInsideTheList) {
         std::int16_t top, row;
         int slot;
     };
-    const Case cases[] = {{1, 0, 0}, {1, 1, 1}, {15, 3, 17}, {486, 15, 500}, {486, 16, 0},
+    const Case cases[] = {{1, 0, 0}, {15, 0, 0}, {1, 1, 1}, {15, 3, 17}, {486, 15, 500}, {486, 16, 0},
                           {486, 32767, 0}, {1, -5, 0}, {486, -32768, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(filepick::selectedSlot(c.top, c.row, 500), c.slot) << "top " << c.top << ", row " << c.row;

@@ -28,18 +28,25 @@ ListBox::ListBox(int x, int y, int visibleRows, int rowWidth, std::vector<std::s
     }
     rowWidth_ = std::min(rowWidth_, 256);
     const int textWidth = rowWidth_ * look::kCharWidth;
-    const int right = scrolls() ? 1 + kScrollBarWidth : 1;
-    bounds_ = {x, y, x + 2 + 1 + textWidth + right + 2 - 1, y + 2 + 1 + visible_ * kRowHeight + 1 + 2 - 1};
+    // Bevel, padding, text, then padding or the scroll bar with its line.
+    const int right = scrolls() ? 1 + kScrollBarWidth : 2;
+    bounds_ = {x, y, x + 2 + 2 + textWidth + right + 2 - 1, y + 2 + 1 + visible_ * kRowHeight + 1 + 2 - 1};
 }
 
 Rect ListBox::textArea() const {
-    return {bounds_.x1 + 3, bounds_.y1 + 3, bounds_.x1 + 3 + rowWidth_ * look::kCharWidth - 1,
+    return {bounds_.x1 + 4, bounds_.y1 + 3, bounds_.x1 + 4 + rowWidth_ * look::kCharWidth - 1,
             bounds_.y1 + 3 + visible_ * kRowHeight - 1};
 }
 
 Rect ListBox::scrollTrack() const {
     const Rect t = textArea();
     return {t.x2 + 2, bounds_.y1 + 2, t.x2 + 1 + kScrollBarWidth, bounds_.y2 - 2};
+}
+
+Rect ListBox::rowBand(int visibleIndex) const {
+    const Rect t = textArea();
+    const int y = t.y1 + visibleIndex * kRowHeight;
+    return {bounds_.x1 + 2, y, scrolls() ? t.x2 : bounds_.x2 - 2, y + kRowHeight - 1};
 }
 
 Rect ListBox::thumb() const {
@@ -78,7 +85,7 @@ void ListBox::paint(Canvas& c, bool focused) {
         const int index = top_ + i;
         const int y = t.y1 + i * kRowHeight;
         const bool lit = index == highlight_;
-        if (lit) c.fill({t.x1 - 1, y, t.x2 + 1, y + kRowHeight - 1}, c.colour(look::kBlue));
+        if (lit) c.fill(rowBand(i), c.colour(look::kBlue));
         look::text(c, t.x1, y, rows_[static_cast<std::size_t>(index)].c_str(), lit ? look::kWhite : look::kBlack,
                    t.width());
     }
@@ -94,9 +101,7 @@ void ListBox::paint(Canvas& c, bool focused) {
     if (focused) {
         const int cursor = highlight_ >= 0 ? highlight_ : top_;
         if (cursor >= top_ && cursor < top_ + visible_) {
-            const int y = t.y1 + (cursor - top_) * kRowHeight;
-            look::focusMark(c, {t.x1 - 1, y, t.x2 + 1, y + kRowHeight - 1},
-                            cursor == highlight_ ? look::kWhite : look::kBlack);
+            look::focusMark(c, rowBand(cursor - top_), cursor == highlight_ ? look::kWhite : look::kBlack);
         }
     }
 }
@@ -123,7 +128,7 @@ void ListBox::mouseDown(ControlHost& host, int x, int y) {
     }
     drag_ = Drag::Rows;
     const int index = rowAt(y);
-    if (index >= 0 && textArea().contains(x, y)) moveHighlight(host, index);
+    if (index >= 0 && x >= bounds_.x1 + 2 && x <= rowBand(0).x2) moveHighlight(host, index);
 }
 
 void ListBox::mouseMove(ControlHost& host, int x, int y) {
@@ -146,7 +151,7 @@ void ListBox::mouseUp(ControlHost& host, int x, int y) {
     drag_ = Drag::None;
     if (drag != Drag::Rows) return;
     const int index = rowAt(y);
-    if (index >= 0 && textArea().contains(x, y)) host.post({handle(), static_cast<std::int16_t>(index + 1)});
+    if (index >= 0 && x >= bounds_.x1 + 2 && x <= rowBand(0).x2) host.post({handle(), static_cast<std::int16_t>(index + 1)});
 }
 
 void ListBox::wheel(ControlHost& host, int steps) {

@@ -27,7 +27,7 @@ class ListBox final : public Control {
 public:
     ListBox(int x, int y, int visibleRows, int rowWidth, std::vector<std::string> rows);
     static constexpr int kRowHeight = 16;
-    static constexpr int kScrollBarWidth = 6;
+    static constexpr int kScrollBarWidth = 5;
 
     int rowCount() const { return static_cast<int>(rows_.size()); }
     int visibleRows() const { return visible_; }
@@ -49,6 +49,7 @@ public:
 private:
     Rect textArea() const;
     Rect scrollTrack() const;
+    Rect rowBand(int visibleIndex) const;  // a shown row, padding included
     Rect thumb() const;
     int rowAt(int y) const;  // -1 when no row stands there
     void setTop(int top);

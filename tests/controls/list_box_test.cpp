@@ -112,12 +112,12 @@ TEST(ListBox, ARowLongerThanTheBoxIsCutAtItsEdge) {
     bootWithScript("");
     kvis::kvListBox(100, 100, 0, 2, 2, 4, 0, 0, 0, "WWWWWWWWWWWW,");
     // The box is 4 characters wide: nothing of the row reaches past its frame.
-    const int right = 100 + 2 + 1 + 4 * 8 + 1 + 2 - 1;
+    const int right = 100 + 2 + 2 + 4 * 8 + 2 + 2 - 1;  // bevel, padding, text
     for (int x = right + 1; x < right + 60; ++x)
         for (int y = 100; y < 120; ++y) ASSERT_EQ(controls_test::colourAt(x, y), 3) << x << "," << y;
     // ... while inside it the row's strokes are drawn in black.
     bool ink = false;
-    for (int x = 103; x < 103 + 32; ++x) ink = ink || controls_test::colourAt(x, 103 + 8) == 0;
+    for (int x = 104; x < 104 + 32; ++x) ink = ink || controls_test::colourAt(x, 103 + 8) == 0;
     EXPECT_TRUE(ink);
 }
 

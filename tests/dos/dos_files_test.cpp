@@ -271,23 +271,6 @@ private:
 };
 
 // The host directory's DOS name, from its own short names.
-std::string dosNameOfTempRoot(const kvis_test::TempTree& tree) {
-    DosFiles probe{drives({{'C', "/"}})};
-    std::string dos;
-    std::filesystem::path walked = "/";
-    for (const auto& part : tree.root().relative_path()) {
-        auto entries = findAll(probe, ((dos.empty() ? "" : dos + "\\") + "*.*").c_str(), 0x10);
-        std::string found;
-        for (const auto& e : entries) {
-            auto host = probe.hostPath((dos.empty() ? "" : dos + "\\") + e.name);
-            if (host && std::filesystem::path(*host) == walked / part) found = e.name;
-        }
-        if (found.empty()) return "<not found>";
-        dos += (dos.empty() ? "" : "\\") + found;
-        walked /= part;
-    }
-    return dos;
-}
 
 TEST(DosDrives, DefaultIsHostRootWithHostCurrentDirectory) {
     kvis_test::TempTree tree;
@@ -297,7 +280,12 @@ TEST(DosDrives, DefaultIsHostRootWithHostCurrentDirectory) {
     DosFiles files{Settings{}};
     EXPECT_EQ(files.currentDisk(), 2);
     EXPECT_EQ(files.hostRoot(2), "/");
-    EXPECT_EQ(currentDirectory(files), dosNameOfTempRoot(tree) + "\\LONGDI~1\\SUB");
+    // The temporary root's own short name depends on its siblings in the
+    // shared temporary directory, which other tests change meanwhile.
+    const std::string current = currentDirectory(files);
+    const std::string tail = "\\LONGDI~1\\SUB";
+    ASSERT_GE(current.size(), tail.size());
+    EXPECT_EQ(current.substr(current.size() - tail.size()), tail) << current;
     EXPECT_EQ(files.hostPath("."), tree.path("Long Directory Name/sub"));
     EXPECT_TRUE(files.driveExists(0));
     EXPECT_FALSE(files.driveExists(3));

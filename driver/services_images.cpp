@@ -7,7 +7,8 @@
 //       another size scaled to fit the cell (averaged down, pixels repeated
 //       up), centred in it. The label is centred under the cell, 4 pixels
 //       below it, in the 8 x 16 font, with no box: black, or white where
-//       the screen under it is dark, so that it reads on any background.
+//       the screen under it is dark (whichever contrasts more), so that it
+//       reads on any background.
 // 0x3D  BX, CX  top left corner; ES:SI the bitmap file. Drawn at its own
 //       size, clipped at the screen's edges; the rest of the screen is left
 //       alone. AL is not read.
@@ -29,6 +30,8 @@
 // a directory, too large, drive not ready); 3 the file is not a picture the
 // driver reads (broken, truncated, unsupported).
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "driver/images_draw.h"
@@ -60,21 +63,34 @@ int word(std::uint16_t field) { return static_cast<std::int16_t>(field); }
 const char* textEsSi(const machine::Registers& regs) { return regs.textEsSi ? regs.textEsSi : ""; }
 const char* textDsDi(const machine::Registers& regs) { return regs.textDsDi ? regs.textDsDi : ""; }
 
-// Black on a light background, white on a dark one: the mean brightness of
-// the screen where the label goes.
+// Black or white, whichever stands out more against the screen where the
+// label goes: by the contrast of relative luminances, black wins above a
+// mean luminance of about 0.18 (so black on the programs' cyan, white on
+// dark blue or black).
 std::uint32_t labelColour(Canvas& canvas, Rect area) {
+    static const std::array<double, 256> linear = [] {
+        std::array<double, 256> table{};
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const double c = static_cast<double>(i) / 255.0;
+            table[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+        return table;
+    }();
     area = canvas.clip(area);
     if (area.empty()) return canvas.colour(0);
     const machine::Video& video = canvas.video();
-    long long brightness = 0;
+    double luminance = 0;
     for (int y = area.y1; y <= area.y2; ++y) {
         for (int x = area.x1; x <= area.x2; ++x) {
             const std::uint32_t rgb = video.rgbOf(canvas.pixelAt(x, y));
-            brightness += 299 * ((rgb >> 16) & 0xFF) + 587 * ((rgb >> 8) & 0xFF) + 114 * (rgb & 0xFF);
+            luminance += 0.2126 * linear[(rgb >> 16) & 0xFF] + 0.7152 * linear[(rgb >> 8) & 0xFF] +
+                         0.0722 * linear[rgb & 0xFF];
         }
     }
-    const long long pixels = static_cast<long long>(area.width()) * area.height();
-    return brightness / pixels < 128 * 1000 ? canvas.colour(15) : canvas.colour(0);
+    luminance /= static_cast<double>(area.width()) * area.height();
+    const double againstBlack = (luminance + 0.05) / 0.05;
+    const double againstWhite = 1.05 / (luminance + 0.05);
+    return againstBlack >= againstWhite ? canvas.colour(0) : canvas.colour(15);
 }
 
 // The icon fitted into the cell, keeping its proportions.

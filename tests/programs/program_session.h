@@ -39,10 +39,13 @@ struct TraceRequest {
         if (auto ax = sent.find("AX"); ax != sent.end()) return std::stoi(ax->second, nullptr, 16) >> 8;
         return -1;
     }
-    // A word field as a signed 16-bit number, or `missing` when it was not sent.
-    int word(const std::string& name, int missing = -99999) const {
-        auto it = sent.find(name);
-        if (it == sent.end()) return missing;
+    // A word field sent, or read back, as a signed 16-bit number; `missing`
+    // when the line does not have it.
+    int word(const std::string& name, int missing = -99999) const { return wordOf(sent, name, missing); }
+    int answerWord(const std::string& name, int missing = -99999) const { return wordOf(answer, name, missing); }
+    static int wordOf(const std::map<std::string, std::string>& fields, const std::string& name, int missing) {
+        auto it = fields.find(name);
+        if (it == fields.end()) return missing;
         return static_cast<std::int16_t>(static_cast<std::uint16_t>(std::stoi(it->second, nullptr, 16)));
     }
     std::string text(const std::string& name) const {

@@ -1,11 +1,22 @@
-// Decoding a full-screen 1024 x 768 24-bit bitmap, as bmpshow and a
-// background picture do: the target is well under 10 ms.
+// A full-screen 1024 x 768 24-bit bitmap, as bmpshow and a background
+// picture meet it: decoding alone, and the whole bitmap service (read from
+// the DOS drive, decode, draw on a 1024 x 768 16M screen) through
+// kvDrawBitmap. The target for the whole service is under 10 ms; the runs
+// are repeated and the median reported, with the number of processors.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "client/kvis_client.h"
+#include "driver/driver.h"
 #include "driver/images/bmp_decoder.h"
+#include "machine/machine.h"
 
 namespace {
 
@@ -38,8 +49,65 @@ void BM_DecodeBitmap24_1024x768(benchmark::State& state) {
         benchmark::DoNotOptimize(result.picture().argb.data());
     }
 }
-BENCHMARK(BM_DecodeBitmap24_1024x768)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeBitmap24_1024x768)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// A headless machine whose drive C holds BENCH.BMP, the driver switched to
+// 1024 x 768 in 16M colours.
+class BitmapDisk {
+public:
+    BitmapDisk() {
+        std::random_device random;
+        dir_ = std::filesystem::temp_directory_path() / ("kvis-bench-bitmap-" + std::to_string(random()));
+        std::filesystem::create_directories(dir_);
+        const std::vector<std::uint8_t> file = makeBitmap24(1024, 768);
+        std::ofstream(dir_ / "bench.bmp", std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        machine::Settings settings;
+        settings.display = machine::DisplayKind::Headless;
+        settings.clock = machine::ClockKind::Steady;
+        settings.home = KVIS_SOURCE_DIR "/data";
+        settings.drives = {{'C', dir_.string()}};
+        driver::install(machine::boot(settings));
+        kvis::kvUseDataSegment(machine::dos::programImage().dataSegment);
+        kvis::kvSetMode(0, 0);
+        if ((kvis::kvStatus & 0xFF) == 0) kvis::kvSetMode(9, 0);
+        ready_ = (kvis::kvStatus & 0xFF) == 0 && machine::pc().video().width() == 1024 &&
+                 machine::pc().video().bitsPerPixel() == 24;
+    }
+    ~BitmapDisk() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    BitmapDisk(const BitmapDisk&) = delete;
+    BitmapDisk& operator=(const BitmapDisk&) = delete;
+    bool ready() const { return ready_; }
+
+private:
+    std::filesystem::path dir_;
+    bool ready_ = false;
+};
+
+void BM_DrawBitmapService24_1024x768(benchmark::State& state) {
+    BitmapDisk disk;
+    if (!disk.ready()) {
+        state.SkipWithError("could not set 1024 x 768 in 16M colours");
+        return;
+    }
+    for (auto _ : state) {
+        const std::int16_t answer = kvis::kvDrawBitmap(0, 0, "BENCH.BMP");
+        if (answer != 0) state.SkipWithError("the bitmap was not drawn");
+        benchmark::DoNotOptimize(machine::pc().video().pixels()[1024 * 767]);
+    }
+}
+BENCHMARK(BM_DrawBitmapService24_1024x768)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::AddCustomContext("nproc", std::to_string(std::thread::hardware_concurrency()));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

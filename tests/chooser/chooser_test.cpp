@@ -3,6 +3,7 @@
 // chooser in the test process for its screens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -168,6 +169,19 @@ TEST(ChooserScreen, TheFallbackPausesForAboutTwoSeconds) {
     EXPECT_GE(after - before, 36u);
     EXPECT_EQ(shell::screenWidth, 640);
     EXPECT_EQ(machine::pc().video().bitsPerPixel(), 4) << "still standard VGA";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChooserListText, IsTheTenModeTextsIn240CharactersEndingWithAComma) {
+    const std::string text = shell::videoModeListText();
+    EXPECT_EQ(text.size(), 240u);
+    EXPECT_EQ(text.back(), ',');
+    EXPECT_EQ(std::count(text.begin(), text.end(), ','), 10);
+    EXPECT_EQ(text.substr(0, 24), " VGA  640x480  16 color,");
+    EXPECT_EQ(text.substr(216), "SVGA 1024x768 64k color,");
 }
 
 }  // namespace

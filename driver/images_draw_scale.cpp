@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 namespace driver {
@@ -83,25 +84,38 @@ images::Picture scalePicture(const images::Picture& picture, int width, int heig
     const Taps down = tapsFor(picture.height, height, enlarge);
     const auto w = static_cast<std::size_t>(width);
 
-    // Across first, every source row into `rows`, then down.
-    std::vector<Weighted> rows(w * static_cast<std::size_t>(picture.height));
-    for (int y = 0; y < picture.height; ++y) {
-        const std::uint32_t* source = picture.argb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width);
-        Weighted* target = rows.data() + static_cast<std::size_t>(y) * w;
-        for (std::size_t x = 0; x < w; ++x) {
-            Weighted sum;
-            const auto first = static_cast<std::size_t>(across.first[x]);
-            for (std::size_t t = first; t < first + static_cast<std::size_t>(across.count[x]); ++t) {
-                const Weighted c = weighted(source[across.sources[t]]);
-                const float k = across.weights[t];
-                sum.r += c.r * k;
-                sum.g += c.g * k;
-                sum.b += c.b * k;
-                sum.a += c.a * k;
+    // Across, one source row at a time, then down. Each target row takes
+    // consecutive source rows, and the first row it takes never lies before
+    // the previous target row's first (for all three filters), so only rows
+    // from there on are kept: memory stays a few rows however tall the
+    // picture is.
+    std::deque<std::vector<Weighted>> kept;  // scaled source rows keptFrom, keptFrom + 1, ...
+    int keptFrom = 0;
+    auto scaledRow = [&](int sourceRow) -> const std::vector<Weighted>& {
+        if (kept.empty()) keptFrom = sourceRow;
+        while (keptFrom + static_cast<int>(kept.size()) <= sourceRow) {
+            const int y = keptFrom + static_cast<int>(kept.size());
+            const std::uint32_t* source =
+                picture.argb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width);
+            std::vector<Weighted> row(w);
+            for (std::size_t x = 0; x < w; ++x) {
+                Weighted sum;
+                const auto first = static_cast<std::size_t>(across.first[x]);
+                for (std::size_t t = first; t < first + static_cast<std::size_t>(across.count[x]); ++t) {
+                    const Weighted c = weighted(source[across.sources[t]]);
+                    const float k = across.weights[t];
+                    sum.r += c.r * k;
+                    sum.g += c.g * k;
+                    sum.b += c.b * k;
+                    sum.a += c.a * k;
+                }
+                row[x] = sum;
             }
-            target[x] = sum;
+            kept.push_back(std::move(row));
         }
-    }
+        return kept[static_cast<std::size_t>(sourceRow - keptFrom)];
+    };
+
     images::Picture result;
     result.width = width;
     result.height = height;
@@ -111,8 +125,13 @@ images::Picture scalePicture(const images::Picture& picture, int width, int heig
         std::fill(line.begin(), line.end(), Weighted{});
         const auto first = static_cast<std::size_t>(down.first[static_cast<std::size_t>(y)]);
         const auto count = static_cast<std::size_t>(down.count[static_cast<std::size_t>(y)]);
+        // Rows before this target row's first tap are done with.
+        while (!kept.empty() && keptFrom < down.sources[first]) {
+            kept.pop_front();
+            ++keptFrom;
+        }
         for (std::size_t t = first; t < first + count; ++t) {
-            const Weighted* source = rows.data() + static_cast<std::size_t>(down.sources[t]) * w;
+            const std::vector<Weighted>& source = scaledRow(down.sources[t]);
             const float k = down.weights[t];
             for (std::size_t x = 0; x < w; ++x) {
                 line[x].r += source[x].r * k;

@@ -206,10 +206,16 @@ bool ListBox::key(ControlHost& host, const machine::Key& key) {
     case machine::kScanPgDn: prefix_.clear(); moveHighlight(host, (highlight_ < 0 ? top_ : current) + visible_); return true;
     case machine::kScanHome: prefix_.clear(); moveHighlight(host, 0); return true;
     case machine::kScanEnd: prefix_.clear(); moveHighlight(host, rowCount() - 1); return true;
-    case machine::kScanEnter:
+    case machine::kScanEnter: {
+        // The row under the focus mark: the highlighted one, else the top one shown.
         prefix_.clear();
-        if (highlight_ >= 0) host.post({handle(), static_cast<std::int16_t>(highlight_ + 1)});
+        const int chosen = highlight_ >= 0 ? highlight_ : top_;
+        if (chosen < rowCount()) {
+            moveHighlight(host, chosen);
+            host.post({handle(), static_cast<std::int16_t>(chosen + 1)});
+        }
         return true;
+    }
     default: break;
     }
     // A blank counts only inside a prefix ("Row 1"); alone it is no letter.

@@ -6,7 +6,8 @@
 // the keys Up, Down, PgUp, PgDn, Home and End; letters jump to the next row
 // whose text (leading blanks and "[" skipped) starts with what was typed.
 // The highlighted row is drawn in blue with white text and kept in view.
-// Choosing a row (a click, or Enter on the highlighted row) is the event,
+// Choosing a row (a click, or Enter on the row with the focus mark: the
+// highlighted one, else the top one shown) is the event,
 // with the row's number in the list text, from 1, as detail. A row longer
 // than the box is cut at its edge; an empty list text makes an empty box.
 #pragma once

@@ -43,7 +43,7 @@ TEST(ModalListBox, AnswersTheRowChosenByKeysOrZeroForEsc) {
         {"key PGDN\nkey PGDN\nkey ENTER\n", 17},  // a page on from row 1, twice
         {"key DOWN\nkey PGDN\nkey UP\nkey ENTER\n", 8},
         {"key ESC\n", 0},
-        {"key ENTER\nkey ESC\n", 0},  // Enter with no row highlighted chooses nothing
+        {"key ENTER\n", 1},  // no row highlighted: the top one shown, under the focus mark
         {"type Row 1\nkey ENTER\n", 1},
         {"type Row 15\nkey ENTER\n", 15},
         {"pick 100 50 13\n", 13},
@@ -70,7 +70,8 @@ TEST(ModalListBox, TypeAheadSkipsBlanksAndBracketsAndRepeatsALetter) {
         {"type g\nkey ENTER\n", 4},
         {"type da\nkey ENTER\n", 6},
         {"type do\nkey ENTER\n", 5},
-        {"type dx\nkey ENTER\n", 5},  // no row starts with "dx" nor with "x": the d row stays
+        {"type dx\nkey ENTER\n", 5},
+        {"type z\nkey ENTER\n", 1},  // no row starts with z: nothing is highlighted  // no row starts with "dx" nor with "x": the d row stays
     };
     for (const auto& c : cases) {
         bootWithScript(std::string(c.script) + "key ESC\n");

@@ -51,8 +51,16 @@ std::int16_t ControlSet::add(std::unique_ptr<Control> control) {
     Control* c = control.get();
     entry.control = std::move(control);
     entries_.push_back(std::move(entry));
-    // The user types into a new edit box at once when nothing else has the focus.
-    if (c->kind() == ControlKind::EditBox && !focus_) focus_ = c;
+    // The user types into a new edit box at once when nothing else has the
+    // focus. A control made again where a removed one had the focus (the
+    // program rebuilds a list box) takes the focus over, so that a keyboard
+    // user goes on where he was.
+    if (!focus_ && c->kind() == ControlKind::EditBox) focus_ = c;
+    if (!focus_ && focusHeir_ && focusHeir_->kind == c->kind() && focusHeir_->x == c->originX() &&
+        focusHeir_->y == c->originY()) {
+        focus_ = c;
+        focusHeir_.reset();
+    }
     c->paint(driver_.canvas, focus_ == c);
     return c->handle();
 }
@@ -100,7 +108,10 @@ void ControlSet::remove(std::int16_t handle) {
     auto lifted = liftedAbove(index);
     for (auto it = lifted.rbegin(); it != lifted.rend(); ++it) driver_.canvas.restore(entries_[*it].under);
     driver_.canvas.restore(entries_[index].under);
-    if (focus_ == c) focus_ = nullptr;
+    if (focus_ == c) {
+        focus_ = nullptr;
+        focusHeir_ = FocusHeir{c->kind(), c->originX(), c->originY()};
+    }
     if (capture_ == c) capture_ = nullptr;
     if (modal_ == c) modal_ = nullptr;
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
@@ -119,6 +130,7 @@ void ControlSet::remove(std::int16_t handle) {
 void ControlSet::clear() {
     entries_.clear();
     focus_ = capture_ = modal_ = nullptr;
+    focusHeir_.reset();
     pending_.clear();
 }
 
@@ -134,6 +146,7 @@ void ControlSet::post(ControlEvent event) {
 // ----------------------------------------------------------------- focus
 
 void ControlSet::setFocus(Control* control) {
+    focusHeir_.reset();
     if (control == focus_) return;
     Control* old = focus_;
     focus_ = control;

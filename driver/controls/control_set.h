@@ -103,6 +103,12 @@ private:
     Control* capture_ = nullptr;
     Control* modal_ = nullptr;
     std::optional<int> modalResult_;
+    // Where the focused control stood when the program removed it.
+    struct FocusHeir {
+        ControlKind kind;
+        int x, y;
+    };
+    std::optional<FocusHeir> focusHeir_;
     std::deque<ControlEvent> pending_;
     std::string clipboard_;
 };

@@ -150,3 +150,21 @@ TEST(Focus, EscWithoutAWindowDoesNothingAndTabPassesOverWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Focus, AListBoxMadeAgainWhereTheFocusedOneWasKeepsTheFocus) {
+    // filepick rebuilds its file list box after every choice: the keyboard
+    // user's Down and Enter go on in the new one.
+    bootWithScript("key TAB\nkey DOWN\nkey ENTER\nkey DOWN\nkey DOWN\nkey ENTER\n");
+    std::int16_t box = kvis::kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, "[..],[SUB],FILE.TXT,");
+    EXPECT_EQ(kvis::kvWaitEvent(), box);
+    EXPECT_EQ(kvis::kvResult1, 1);
+    kvis::kvRemoveControl(box);
+    kvis::kvButton(120, 425, 0, 0, 0, "   OK   ");  // made between: the heir waits for its own kind
+    box = kvis::kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, "[..],A.TXT,B.TXT,");
+    EXPECT_EQ(kvis::kvWaitEvent(), box);
+    EXPECT_EQ(kvis::kvResult1, 2);
+}
+
+}  // namespace

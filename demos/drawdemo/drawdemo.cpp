@@ -11,8 +11,12 @@ std::int16_t right = 0;
 std::int16_t bottom = 0;
 std::int16_t pairs = 0;
 
+// The counter is wider than 16 bits so that the loop ends even for the
+// largest pair count (32767, from a screen 4 or 5 rows high), where a 16-bit
+// counter would wrap round to -32768 and never pass it.
 void linePhase() {
-    for (std::int16_t i = 1; i <= pairs; ++i) {
+    for (int pair = 1; pair <= pairs; ++pair) {
+        const auto i = static_cast<std::int16_t>(pair);
         const auto colour = static_cast<std::int16_t>(i % 15);
         kvis::kvLine(1, i, right, i, colour, -1);
         const auto lower = static_cast<std::int16_t>(bottom - i);

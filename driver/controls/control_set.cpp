@@ -37,6 +37,9 @@ ControlSet::~ControlSet() = default;
 Canvas& ControlSet::canvas() { return driver_.canvas; }
 
 std::int16_t ControlSet::add(std::unique_ptr<Control> control) {
+    // A program that makes controls without end gets no more (handle 0)
+    // rather than a driver that runs out of handles or memory.
+    if (entries_.size() >= kMaxControls) return 0;
     // The next handle that no live control holds; 0 is never one.
     for (;;) {
         const std::int16_t h = nextHandle_;

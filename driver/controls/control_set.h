@@ -11,7 +11,9 @@
 // topmost control under the pointer, which holds the mouse until the
 // release; keys go to the focused control. TAB moves the focus (out of an
 // edit box it is that box's event), Esc is the close box of the window that
-// holds the focus. Scripted actions on named controls (pick, press, slide,
+// holds the focus. A new edit box takes the focus when no control holds it,
+// and a control made again where the focused one was removed takes it over
+// (so a rebuilt list box keeps the keyboard user's place). Scripted actions on named controls (pick, press, slide,
 // close) become ordinary mouse input queued at the control's parts.
 #pragma once
 
@@ -35,10 +37,14 @@ class Window;
 
 class ControlSet final : public ControlHost, public machine::ControlActionTarget {
 public:
+    // At most this many controls live at once; a create beyond answers 0.
+    static constexpr std::size_t kMaxControls = 4096;
+
     explicit ControlSet(Driver& driver);
     ~ControlSet() override;
 
-    // Paints the control on top of the others and makes it live; its handle.
+    // Paints the control on top of the others and makes it live; its handle
+    // (0 when kMaxControls are live already: nothing is made).
     std::int16_t add(std::unique_ptr<Control> control);
     // Removes the control and gives back what was under it; an unknown handle
     // does nothing.

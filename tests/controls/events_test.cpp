@@ -4,6 +4,7 @@
 #include <set>
 
 #include "controls_fixture.h"
+#include "driver/controls/control_set.h"
 
 namespace {
 
@@ -135,6 +136,20 @@ TEST(Controls, InTextModeNothingIsMadeAndTheHandleIsZero) {
     EXPECT_EQ(kvis::kvButton(10, 10, 0, 0, 0, "B"), 0);
     EXPECT_EQ(kvis::kvListBox(10, 10, 0, 3, 3, 5, 0, 0, 1, "a,b,"), 0);
     EXPECT_EQ(kvis::kvResult1, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Handles, AProgramThatNeverRemovesItsControlsGetsZeroAtTheLimit) {
+    controls_test::bootWithScript("");
+    std::int16_t last = 0;
+    for (std::size_t i = 0; i < driver::ControlSet::kMaxControls; ++i) last = kvis::kvButton(10, 10, 0, 0, 0, "B");
+    EXPECT_NE(last, 0);
+    EXPECT_EQ(kvis::kvButton(10, 10, 0, 0, 0, "B"), 0);
+    kvis::kvRemoveControl(last);
+    EXPECT_NE(kvis::kvButton(10, 10, 0, 0, 0, "B"), 0) << "room again after a removal";
 }
 
 }  // namespace

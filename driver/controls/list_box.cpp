@@ -117,9 +117,12 @@ void ListBox::mouseDown(ControlHost& host, int x, int y) {
     prefix_.clear();
     if (scrolls() && scrollTrack().contains(x, y)) {
         const Rect th = thumb();
-        if (y < th.y1) setTop(top_ - visible_);
-        else if (y > th.y2) setTop(top_ + visible_);
-        else {
+        if (y < th.y1 || y > th.y2) {
+            drag_ = Drag::Page;
+            pageY_ = y;
+            nextPageMs_ = -1;
+            pageOnce();
+        } else {
             drag_ = Drag::Thumb;
             dragOffset_ = y - th.y1;
         }
@@ -131,8 +134,30 @@ void ListBox::mouseDown(ControlHost& host, int x, int y) {
     if (index >= 0 && x >= bounds_.x1 + 2 && x <= rowBand(0).x2) moveHighlight(host, index);
 }
 
+// A page towards the pressed point of the track, until the thumb reaches it.
+bool ListBox::pageOnce() {
+    const Rect th = thumb();
+    const int old = top_;
+    if (pageY_ < th.y1) setTop(top_ - visible_);
+    else if (pageY_ > th.y2) setTop(top_ + visible_);
+    return top_ != old;
+}
+
+void ListBox::idle(ControlHost& host, std::int64_t nowMs) {
+    if (drag_ != Drag::Page) return;
+    if (nextPageMs_ < 0) {
+        nextPageMs_ = nowMs + kRepeatDelayMs;
+        return;
+    }
+    if (nowMs < nextPageMs_) return;
+    nextPageMs_ = nowMs + kRepeatIntervalMs;
+    if (pageOnce()) host.repaint(*this);
+}
+
 void ListBox::mouseMove(ControlHost& host, int x, int y) {
-    if (drag_ == Drag::Thumb) {
+    if (drag_ == Drag::Page) {
+        if (scrollTrack().contains(x, y)) pageY_ = y;
+    } else if (drag_ == Drag::Thumb) {
         const Rect track = scrollTrack();
         const int size = thumb().height();
         const int room = std::max(1, track.height() - size);

@@ -2,7 +2,8 @@
 // characters wide, `visibleRows` of them shown at a time.
 //
 // A list with more rows than fit scrolls: a thin scroll bar at the right
-// (press above or below the thumb to page, drag the thumb), the wheel, and
+// (press above or below the thumb to page, repeating while held, or drag
+// the thumb), the wheel, and
 // the keys Up, Down, PgUp, PgDn, Home and End; letters jump to the next row
 // whose text (leading blanks and "[" skipped) starts with what was typed.
 // The highlighted row is drawn in blue with white text and kept in view.
@@ -12,6 +13,7 @@
 // than the box is cut at its edge; an empty list text makes an empty box.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,8 +48,12 @@ public:
     void mouseUp(ControlHost& host, int x, int y) override;
     void wheel(ControlHost& host, int steps) override;
     bool key(ControlHost& host, const machine::Key& key) override;
+    void idle(ControlHost& host, std::int64_t nowMs) override;
+    static constexpr std::int64_t kRepeatDelayMs = 400;
+    static constexpr std::int64_t kRepeatIntervalMs = 100;
 
 private:
+    bool pageOnce();
     Rect textArea() const;
     Rect scrollTrack() const;
     Rect rowBand(int visibleIndex) const;  // a shown row, padding included
@@ -62,8 +68,10 @@ private:
     int rowWidth_;
     int top_ = 0;
     int highlight_ = -1;
-    enum class Drag { None, Rows, Thumb } drag_ = Drag::None;
+    enum class Drag { None, Rows, Thumb, Page } drag_ = Drag::None;
     int dragOffset_ = 0;  // pointer y minus thumb top while dragging it
+    int pageY_ = 0;       // where the track is held while paging
+    std::int64_t nextPageMs_ = -1;
     std::string prefix_;  // letters typed so far for the type-ahead
 };
 

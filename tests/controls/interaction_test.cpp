@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "controls_fixture.h"
+#include "driver/controls/list_box.h"
 #include "driver/controls/slider.h"
 
 namespace {
@@ -165,6 +166,31 @@ TEST(Focus, AListBoxMadeAgainWhereTheFocusedOneWasKeepsTheFocus) {
     box = kvis::kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, "[..],A.TXT,B.TXT,");
     EXPECT_EQ(kvis::kvWaitEvent(), box);
     EXPECT_EQ(kvis::kvResult1, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListBoxMouse, AHeldTrackPagesOnUntilTheThumbReachesThePointer) {
+    bootWithScript("");
+    RecordingHost host;
+    std::vector<std::string> rows;
+    for (int i = 1; i <= 40; ++i) rows.push_back("R" + std::to_string(i));
+    driver::ListBox box(100, 100, 8, 10, rows);
+    const int trackX = 100 + 2 + 2 + 80 + 2, bottomY = 100 + 6 + 8 * 16 - 4;
+    box.mouseDown(host, trackX, bottomY);
+    EXPECT_EQ(box.top(), 8);
+    const std::int64_t t0 = 5000;
+    box.idle(host, t0);
+    box.idle(host, t0 + driver::ListBox::kRepeatDelayMs - 1);
+    EXPECT_EQ(box.top(), 8);
+    box.idle(host, t0 + driver::ListBox::kRepeatDelayMs);
+    EXPECT_EQ(box.top(), 16);
+    for (int i = 1; i <= 5; ++i) box.idle(host, t0 + driver::ListBox::kRepeatDelayMs + i * driver::ListBox::kRepeatIntervalMs);
+    EXPECT_EQ(box.top(), 32) << "the last page, where the thumb covers the pointer";
+    box.mouseUp(host, trackX, bottomY);
+    EXPECT_TRUE(host.posted.empty()) << "scrolling chooses nothing";
 }
 
 }  // namespace

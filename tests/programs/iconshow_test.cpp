@@ -128,6 +128,20 @@ INSTANTIATE_TEST_SUITE_P(
                       PickCase{"TwentyFifth", 25, "icons\\Y24.ICO", "Y24", nullptr}),
     [](const ::testing::TestParamInfo<PickCase>& p) { return std::string(p.param.name); });
 
+// With the default drives the host's current directory is DOS's, so the
+// icons directory is found below the directory the program runs in.
+TEST(Iconshow, FindsIconsBelowTheHostsCurrentDirectoryWithTheDefaultDrives) {
+    auto s = runSession("iconshow", "default-drives", galleryDisk(), "pick 220 160 1\npick 220 10 1\nkey SPACE\n",
+                        Drives::DefaultInFixture);
+    ASSERT_EQ(s.run.exitCode, 0) << s.report();
+    EXPECT_EQ(s.run.err, "");
+    expectListBox(s, galleryListText(), 25);
+    const auto tail = s.after(kListBox);
+    ASSERT_EQ(tail.size(), 3u);
+    EXPECT_EQ(tail[1].text("ES:SI"), "icons\\ICO.ICO");
+    EXPECT_EQ(tail[1].answerWord("BX"), 0) << "the driver found and drew the file";
+}
+
 // A chosen number outside 1 to count names no icon: nothing is drawn after
 // the list box, and the program still waits for the key.
 struct NoIconCase {

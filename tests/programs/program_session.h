@@ -4,8 +4,9 @@
 //
 // The fixture directory becomes drive C (KVIS_DRIVES=C=<dir>), whose root is
 // then the current directory, so the program's relative paths (icons\...,
-// images\...) land in the fixture. The script, trace and screenshots live in
-// a separate scratch directory, so they never show up in a listing.
+// images\...) land in the fixture; or the program runs in the fixture
+// directory with the default drives. The script, trace and screenshots live
+// in a separate scratch directory, so they never show up in a listing.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -136,8 +137,15 @@ inline std::string withShotPaths(const std::string& script, const fs::path& scra
     return out;
 }
 
+// Where the program finds its files.
+enum class Drives {
+    FixtureIsC,                  // KVIS_DRIVES=C=<fixture>: the root of C is current
+    DefaultInFixture,            // the default drives, run in the fixture directory
+};
+
 inline Session runSession(const std::string& program, const std::string& name, const fs::path& fixture,
-                          const std::string& script, int timeLimitSeconds = 120) {
+                          const std::string& script, Drives drives = Drives::FixtureIsC,
+                          int timeLimitSeconds = 120) {
     Session session;
     session.scratch = testing_support::scratchDirectory(program + "-" + name + "-run");
     const auto scriptPath = testing_support::writeScript(session.scratch, "script.txt",
@@ -148,9 +156,12 @@ inline Session runSession(const std::string& program, const std::string& name, c
                                                {"KVIS_CLOCK", "<unset>"},
                                                {"KVIS_SCRIPT", scriptPath.string()},
                                                {"KVIS_TRACE", tracePath.string()},
-                                               {"KVIS_DRIVES", "C=" + fixture.string()},
+                                               {"KVIS_DRIVES", drives == Drives::FixtureIsC
+                                                                   ? "C=" + fixture.string()
+                                                                   : std::string("<unset>")},
                                                {"KVIS_HOME", std::string(KVIS_SOURCE_DIR) + "/data"}},
-                                              session.scratch, timeLimitSeconds);
+                                              drives == Drives::FixtureIsC ? session.scratch : fixture,
+                                              timeLimitSeconds);
     std::ifstream trace(tracePath);
     for (std::string line; std::getline(trace, line);) session.trace.push_back(parseTraceLine(line));
     return session;

@@ -35,6 +35,7 @@ struct TypedCase {
     const char* name;
     int typed;  // characters typed
     int kept;   // characters the 40 x 25 box holds
+    const char* leave;   // the action that leaves the box
     const char* golden;  // the result screen's reference, or null
 };
 
@@ -91,7 +92,7 @@ TEST_P(Textdemo, PrintsTheLengthAndTheTextInLinesOfForty) {
     const auto& c = GetParam();
     std::string script = "pick 220 160 1\nshot window.png\n";
     if (c.typed > 0) script += "type " + typedText(c.typed) + "\n";
-    script += "key TAB\nshot result.png\nkey SPACE\n";
+    script += std::string(c.leave) + "\nshot result.png\nkey SPACE\n";
     auto s = runSession("textdemo", c.name, flowerDisk(), script);
     ASSERT_EQ(s.run.exitCode, 0) << s.report();
     EXPECT_EQ(s.run.out, "");
@@ -126,12 +127,13 @@ TEST_P(Textdemo, PrintsTheLengthAndTheTextInLinesOfForty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Typed, Textdemo,
-                         ::testing::Values(TypedCase{"Nothing", 0, 0, nullptr},
-                                           TypedCase{"Forty", 40, 40, nullptr},
-                                           TypedCase{"FortyOne", 41, 41, nullptr},
-                                           TypedCase{"Hundred", 100, 100, "textdemo_100.png"},
-                                           TypedCase{"FullBox", 1000, 1000, "textdemo_1000.png"},
-                                           TypedCase{"PastTheFullBox", 1005, 1000, nullptr}),
+                         ::testing::Values(TypedCase{"Nothing", 0, 0, "key TAB", nullptr},
+                                           TypedCase{"Forty", 40, 40, "key TAB", nullptr},
+                                           TypedCase{"FortyOne", 41, 41, "key TAB", nullptr},
+                                           TypedCase{"Hundred", 100, 100, "key TAB", "textdemo_100.png"},
+                                           TypedCase{"FullBox", 1000, 1000, "key TAB", "textdemo_1000.png"},
+                                           TypedCase{"PastTheFullBox", 1005, 1000, "key TAB", nullptr},
+                                           TypedCase{"ClickOutside", 45, 45, "click 600 460", nullptr}),
                          [](const ::testing::TestParamInfo<TypedCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -107,7 +107,10 @@ void Machine::waitForUser(WaitKind) {
         if (!input_->empty()) return;
         fail("no user input: a run without a window needs a script (KVIS_SCRIPT)");
     }
-    if (!video_->pumpEvents(*input_, 10)) terminate(0);
+    // Input wakes the wait at once; the timeout only paces what happens with
+    // no input, which is nothing unless a button is held (a slider repeats).
+    const int timeoutMs = input_->buttons() != 0 ? 10 : 50;
+    if (!video_->pumpEvents(*input_, timeoutMs)) terminate(0);
 }
 
 void Machine::playAction(const ScriptAction& a) {

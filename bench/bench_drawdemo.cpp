@@ -41,25 +41,20 @@ machine::Settings settingsFor(machine::DisplayKind display,
     return s;
 }
 
-// The loop of drawdemo's pixel phase, call for call; returns how often the
-// window was presented meanwhile (the machine presents from within a driver
-// request, and a present leaves the screen unchanged-since-shown).
+// The loop of drawdemo's pixel phase, call for call; returns how many frames
+// the window showed meanwhile.
 int pixelPhase(machine::Machine& pc) {
-    int frames = 0;
-    bool wasChanged = pc.video().dirty();
+    const auto framesBefore = pc.video().framesShown();
     for (int pass = 0; pass <= 4; ++pass) {
         for (int n = 0; n <= 32000; ++n) {
             const std::int16_t x = shell::randomUpTo(shell::screenWidth);
             const std::int16_t y = shell::randomUpTo(shell::screenHeight);
             const std::int16_t colour = shell::randomUpTo(15);
             kvis::kvPutPixel(x, y, colour, -1);
-            const bool changed = pc.video().dirty();
-            if (wasChanged && !changed) ++frames;
-            wasChanged = changed;
-            if (shell::keyPressed() == -1) return frames;
+            if (shell::keyPressed() == -1) return static_cast<int>(pc.video().framesShown() - framesBefore);
         }
     }
-    return frames;
+    return static_cast<int>(pc.video().framesShown() - framesBefore);
 }
 
 void PixelPhase(benchmark::State& state, machine::DisplayKind display, machine::ClockKind clock) {

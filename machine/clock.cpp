@@ -2,33 +2,42 @@
 
 #include <chrono>
 #include <ctime>
+#include <time.h>
 #include <thread>
 #include <utility>
 
 namespace machine {
 
 namespace {
-constexpr double kTicksPerSecond = 1193180.0 / 65536.0;
 // Reads in a row with no driver request before the clock counts as polled.
 constexpr std::uint32_t kBusyReads = 256;
 }  // namespace
 
 std::uint32_t Clock::realTicks() const {
-    // Local time of day is taken once; after that the monotonic clock (cheap,
-    // through the vDSO) advances it, so a read makes no system call.
-    using namespace std::chrono;
-    static const auto origin = [] {
+    // Local time of day is taken once; after that the coarse monotonic clock
+    // (a few nanoseconds through the vDSO, a few milliseconds fine, far finer
+    // than a 55 ms tick) advances it, so a read makes no system call.
+    static const auto coarseNanoseconds = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+        return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(ts.tv_nsec);
+    };
+    static const auto origin = [&] {
+        using namespace std::chrono;
         auto now = system_clock::now();
         std::time_t t = system_clock::to_time_t(now);
         std::tm local{};
         localtime_r(&t, &local);
-        double fraction =
-            static_cast<double>(duration_cast<microseconds>(now.time_since_epoch()).count() % 1000000) / 1e6;
-        double secondsSinceMidnight = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
-        return std::pair{steady_clock::now(), secondsSinceMidnight};
+        const std::uint64_t sinceMidnightNs =
+            (static_cast<std::uint64_t>(local.tm_hour) * 3600 + static_cast<std::uint64_t>(local.tm_min) * 60 +
+             static_cast<std::uint64_t>(local.tm_sec)) * 1000000000ull +
+            static_cast<std::uint64_t>(duration_cast<nanoseconds>(now.time_since_epoch()).count() % 1000000000);
+        return std::pair{coarseNanoseconds(), sinceMidnightNs};
     }();
-    double seconds = origin.second + duration<double>(steady_clock::now() - origin.first).count();
-    auto ticks = static_cast<std::uint64_t>(seconds * kTicksPerSecond);
+    const std::uint64_t ns = origin.second + (coarseNanoseconds() - origin.first);
+    // 1193180 / 65536 ticks a second, in whole microseconds: a day's worth
+    // (8.64e10 us x 1193180) stays well inside 64 bits.
+    const std::uint64_t ticks = ns / 1000 * 1193180u / (65536ull * 1000000u);
     return static_cast<std::uint32_t>(ticks % kTicksPerDay);
 }
 
@@ -37,16 +46,34 @@ std::uint32_t Clock::read(std::uint64_t requests) {
         ++steadyReads_;
         return static_cast<std::uint32_t>((steadyReads_ / kSteadyReadsPerTick) % kTicksPerDay);
     }
+    // While the program draws (driver requests between reads), a tick count
+    // a few microseconds old is as good as a fresh one: drawdemo reads the
+    // clock three times a pixel.
+    ++readsSinceFetch_;
+    const bool drawing = requests != requestsAtFetch_;
+    if (readsSinceFetch_ < 4 || (drawing && readsSinceFetch_ < 64)) {
+        if (requests != lastRequests_) {
+            lastRequests_ = requests;
+            idleReads_ = 0;
+        }
+        return cachedTicks_;
+    }
     if (requests != lastRequests_) {
         lastRequests_ = requests;
         idleReads_ = 0;
-        return realTicks();
+    } else if (++idleReads_ >= kBusyReads) {
+        // A polling loop: sleep a little, well under one tick (55 ms), so the
+        // caller still sees every tick.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (++idleReads_ < kBusyReads) return realTicks();
-    // A polling loop: sleep a little, well under one tick (55 ms), so the
-    // caller still sees every tick.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return realTicks();
+    return fetch(requests);
+}
+
+std::uint32_t Clock::fetch(std::uint64_t requests) {
+    readsSinceFetch_ = 0;
+    requestsAtFetch_ = requests;
+    cachedTicks_ = realTicks();
+    return cachedTicks_;
 }
 
 }  // namespace machine

@@ -6,8 +6,10 @@
 // the same program and script see the same tick counts.
 //
 // Busy waits must not burn a core: when the count is read again and again
-// with no driver request in between, the real clock sleeps until the next
-// tick is due, so no tick is missed and no drawing loop is slowed.
+// with no driver request in between, the real clock sleeps 2 ms a read (well
+// under a tick), so no tick is missed; while driver requests come between
+// the reads, a reading stays in use for a few microseconds, so drawing loops
+// that read the clock for every pixel are not slowed by it.
 #pragma once
 
 #include <cstdint>
@@ -34,10 +36,15 @@ public:
 
 private:
     std::uint32_t realTicks() const;
+    std::uint32_t fetch(std::uint64_t requests);
     ClockKind kind_;
     std::uint64_t steadyReads_ = static_cast<std::uint64_t>(kSteadyStart) * kSteadyReadsPerTick;
     std::uint64_t lastRequests_ = ~0ull;
     std::uint32_t idleReads_ = 0;
+    // The last real reading, and how many reads have used it since.
+    std::uint32_t cachedTicks_ = 0;
+    std::uint32_t readsSinceFetch_ = 1000;
+    std::uint64_t requestsAtFetch_ = ~0ull;
 };
 
 }  // namespace machine

@@ -2,6 +2,7 @@
 // user, and the end of a run.
 #include "machine/machine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,7 @@ namespace {
 
 std::unique_ptr<Machine> theMachine;
 TerminateHandler terminateHandler;
-std::chrono::steady_clock::time_point lastFrame;
+std::chrono::steady_clock::time_point nextFrame;
 
 // The BIOS data area fields this machine keeps in memory.
 constexpr std::uint16_t kBiosDataSegment = 0x0040;
@@ -73,22 +74,25 @@ void Machine::interrupt(std::uint8_t vector, Registers& regs) {
     tick();
 }
 
+// While a program draws without waiting, the window shows its progress: a
+// frame after at least 4 ms of the program's own time, and after at least one
+// and a half times what the last frame cost, so showing frames takes at most
+// two fifths of the time however slow the host's presents are.
 void Machine::tick() {
     if (++ticksSincePresentCheck_ < 256) return;
     ticksSincePresentCheck_ = 0;
     if (!video_->hasWindow()) return;
-    auto now = std::chrono::steady_clock::now();
-    if (now - lastFrame < std::chrono::milliseconds(16)) return;
-    lastFrame = now;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextFrame) return;
     video_->present();
     if (!video_->pumpEvents(*input_, 0)) terminate(0);
+    const auto done = std::chrono::steady_clock::now();
+    nextFrame = done + std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(4),
+                                                                     (done - now) * 3 / 2);
 }
 
 void Machine::waitForUser(WaitKind) {
-    if (video_->hasWindow()) {
-        video_->present();
-        lastFrame = std::chrono::steady_clock::now();
-    }
+    if (video_->hasWindow()) video_->present();
     if (script_) {
         if (video_->hasWindow() && !video_->pumpEvents(*input_, 0)) terminate(0);
         script_->typeAhead(*input_);

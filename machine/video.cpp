@@ -114,6 +114,7 @@ void Video::present() {
     composeInto(frame_, w, h, nullptr);
     display_->show(frame_.data(), w, h);
     dirty_ = false;
+    ++framesShown_;
 }
 
 bool Video::pumpEvents(Input& sink, int timeoutMs) {

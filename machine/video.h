@@ -74,6 +74,8 @@ public:
     // `timeoutMs` for the first one. Returns false when the user closed it.
     bool pumpEvents(class Input& sink, int timeoutMs);
     bool hasWindow() const;
+    // How many frames the window has shown.
+    std::uint64_t framesShown() const { return framesShown_; }
 
     void setPointerImage(int width, int height, std::vector<std::uint32_t> argb, int hotX,
                          int hotY);
@@ -101,6 +103,7 @@ private:
     std::vector<std::uint32_t> pixels_;
     std::array<std::uint32_t, 256> palette_{};
     bool dirty_ = false;
+    std::uint64_t framesShown_ = 0;
     std::unique_ptr<Display> display_;
     std::string displayError_;
     int pointerWidth_ = 0;

@@ -87,4 +87,11 @@ std::string currentDriveLetter();
 // brings together; an empty part changes nothing.
 std::string removeAll(std::string_view text, std::string_view part);
 
+// ---- the galleries' lists (iconshow, bmpshow)
+// The list text of slots 1 to `count`: each name followed by a comma, the
+// last one too, at most `capacity` characters.
+std::string listText(const StringList& list, std::int16_t count, std::size_t capacity);
+// A name without its trailing blanks and control characters (codes up to 32).
+std::string_view trimmedRight(std::string_view name);
+
 }  // namespace listing

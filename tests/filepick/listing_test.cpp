@@ -80,6 +80,18 @@ TEST_F(FileListTest, GalleryListingWithoutDirectoriesOrBrackets) {
     EXPECT_EQ(icons.text(1), "ARROW.ICO");
 }
 
+TEST(GalleryList, ListTextEndsEveryNameWithACommaAndStopsAtItsCapacity) {
+    listing::StringList names(25, 40);
+    names.store(1, "A.ICO");
+    names.store(2, "B.ICO");
+    names.store(3, "C.ICO");
+    EXPECT_EQ(listing::listText(names, 3, 1000), "A.ICO,B.ICO,C.ICO,");
+    EXPECT_EQ(listing::listText(names, 0, 1000), "");
+    EXPECT_EQ(listing::listText(names, 3, 8), "A.ICO,B.");
+    EXPECT_EQ(listing::trimmedRight("ARROW.ICO \t\x01"), "ARROW.ICO");
+    EXPECT_EQ(listing::trimmedRight("   "), "");
+}
+
 TEST_F(FileListTest, LimitStopsTheListing) {
     listing::StringList two(2, 15);
     EXPECT_EQ(listing::listDirectory(two, "*.*", 2, 0x10, listing::MarkDirectories::Yes), 2);

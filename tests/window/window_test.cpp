@@ -45,14 +45,20 @@ int waitFor(pid_t pid, int seconds) {
 
 class VirtualDisplay {
 public:
+    // Xvfb picks a free display number itself and writes it to a file, so
+    // other tests' servers never collide with this one.
     VirtualDisplay() {
-        number_ = 90 + static_cast<int>(::getpid() % 100);
-        display_ = ":" + std::to_string(number_);
-        server_ = spawn("exec Xvfb " + display_ + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1");
-        const auto socket = "/tmp/.X11-unix/X" + std::to_string(number_);
-        for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i)
+        const auto numberFile = testing_support::scratchDirectory("xvfb") / "display";
+        server_ = spawn("exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" + numberFile.string() +
+                        "' >/dev/null 2>&1");
+        for (int i = 0; i < 400 && !ready_; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        ready_ = std::filesystem::exists(socket);
+            const std::string text = testing_support::readWholeFile(numberFile);
+            if (!text.empty() && text.back() == '\n') {
+                display_ = ":" + text.substr(0, text.size() - 1);
+                ready_ = true;
+            }
+        }
     }
     ~VirtualDisplay() {
         if (server_ > 0) {
@@ -68,7 +74,6 @@ public:
     const std::string& name() const { return display_; }
 
 private:
-    int number_ = 0;
     std::string display_;
     pid_t server_ = -1;
     bool ready_ = false;

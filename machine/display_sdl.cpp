@@ -2,8 +2,11 @@
 // the window; the window's keys and mouse become machine input events.
 #include <SDL.h>
 
+#include <errno.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "machine/display.h"
 #include "machine/input.h"
@@ -151,6 +154,7 @@ private:
     }
 
     InputEvent clamp(InputEvent e) const {
+        e.key.modifiers = modifiers(static_cast<Uint16>(SDL_GetModState()));
         e.x = std::clamp(e.x, 0, std::max(width_ - 1, 0));
         e.y = std::clamp(e.y, 0, std::max(height_ - 1, 0));
         return e;
@@ -180,7 +184,9 @@ std::unique_ptr<Display> openWindow(int width, int height, int scale, std::strin
         error = std::string("cannot start SDL video: ") + SDL_GetError();
         return nullptr;
     }
-    SDL_Window* window = SDL_CreateWindow("K_VIS", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    // The title names the program, as the only window of its run.
+    const std::string title = std::string("K_VIS - ") + program_invocation_short_name;
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                           SDL_WINDOW_RESIZABLE);
     if (!window) {
         error = std::string("cannot open a window: ") + SDL_GetError();

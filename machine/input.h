@@ -51,6 +51,7 @@ struct InputEvent {
     int x = 0;  // screen pixel of the pointer (mouse events)
     int y = 0;
     std::uint8_t button = 0;  // MouseDown / MouseUp
+    // Mouse events carry the shift state in key.modifiers.
     int wheel = 0;            // Wheel: positive away from the user (up)
 };
 

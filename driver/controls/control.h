@@ -37,6 +37,8 @@ public:
     // The driver's own clipboard, shared by the edit boxes.
     virtual std::string& clipboard() = 0;
     virtual bool hasFocus(const Control& control) const = 0;
+    // The shift state of the mouse press being handled (machine::KeyModifier).
+    virtual std::uint8_t pressModifiers() const = 0;
 };
 
 class Control {

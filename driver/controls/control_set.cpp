@@ -219,6 +219,7 @@ void ControlSet::pressMouse(const machine::InputEvent& e) {
     if (!target) return;
     if (target->focusable()) setFocus(target);
     capture_ = target;
+    pressModifiers_ = e.key.modifiers;
     target->mouseDown(*this, e.x, e.y);
 }
 

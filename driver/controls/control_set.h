@@ -76,6 +76,7 @@ public:
     void repaint(Control& control) override;
     std::string& clipboard() override { return clipboard_; }
     bool hasFocus(const Control& control) const override { return focus_ == &control; }
+    std::uint8_t pressModifiers() const override { return pressModifiers_; }
 
     // machine::ControlActionTarget
     bool perform(const machine::ControlAction& action) override;
@@ -107,6 +108,7 @@ private:
     std::int16_t nextHandle_ = 1;
     Control* focus_ = nullptr;
     Control* capture_ = nullptr;
+    std::uint8_t pressModifiers_ = 0;
     Control* modal_ = nullptr;
     std::optional<int> modalResult_;
     // Where the focused control stood when the program removed it.

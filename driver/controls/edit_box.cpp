@@ -167,7 +167,8 @@ bool EditBox::key(ControlHost& host, const machine::Key& key) {
 
 void EditBox::mouseDown(ControlHost& host, int x, int y) {
     dragging_ = true;
-    moveCaret(indexAt(x, y), false);
+    // Shift with the click extends the selection to the clicked place.
+    moveCaret(indexAt(x, y), (host.pressModifiers() & machine::kModShift) != 0);
     keepCaretInView();
     host.repaint(*this);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "controls_fixture.h"
+#include "driver/controls/edit_box.h"
 
 namespace {
 
@@ -77,6 +78,32 @@ TEST(EditBox, AClickIntoTheBoxIsNoEventAndTypingFollowsIt) {
     EXPECT_EQ(kvis::kvWaitEvent(), two) << "the click into the second was no event; TAB left it";
     EXPECT_STREQ(first, "");
     EXPECT_STREQ(second, "typed");
+}
+
+// A click puts the caret; Shift with a second click selects up to it.
+TEST(EditBox, ShiftClickExtendsTheSelection) {
+    bootWithScript("type abcdef\n");
+    char buffer[12 * 3 + 1] = "";
+    const std::int16_t box = kvis::kvEditBox(100, 100, 12, 3, 1, buffer);
+    const int gridX = 100 + driver::EditBox::kInset, lineY = 100 + driver::EditBox::kInset + 4;
+    auto& input = machine::pc().input();
+    auto click = [&](int column, std::uint8_t modifiers) {
+        machine::InputEvent e;
+        e.x = gridX + column * 8;
+        e.y = lineY;
+        e.button = machine::kButtonLeft;
+        e.key.modifiers = modifiers;
+        e.kind = machine::InputEvent::Kind::MouseDown;
+        input.push(e);
+        e.kind = machine::InputEvent::Kind::MouseUp;
+        input.push(e);
+    };
+    click(1, 0);
+    click(4, machine::kModShift);
+    input.pushKey({machine::kScanCharacter, 24, machine::kModCtrl});  // Ctrl+X
+    input.pushKey({machine::kScanTab, 9, 0});
+    EXPECT_EQ(kvis::kvWaitEvent(), box);
+    EXPECT_STREQ(buffer, "aef");
 }
 
 TEST(EditBox, TheTextIsNotWrittenBeforeTheUserLeavesTheBox) {

@@ -90,6 +90,7 @@ struct RecordingHost : driver::ControlHost {
     void repaint(driver::Control& c) override { c.paint(canvasOnScreen, false); }
     std::string& clipboard() override { return board; }
     bool hasFocus(const driver::Control&) const override { return false; }
+    std::uint8_t pressModifiers() const override { return 0; }
 };
 
 TEST(SliderMouse, HeldDownThePressRepeatsAfterADelayAndStopsOnRelease) {

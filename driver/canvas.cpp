@@ -106,8 +106,12 @@ SavedArea Canvas::save(Rect r) const {
     saved.area = clip(r);
     if (saved.area.empty()) return saved;
     saved.pixels.reserve(static_cast<std::size_t>(saved.area.width()) * static_cast<std::size_t>(saved.area.height()));
-    for (int y = saved.area.y1; y <= saved.area.y2; ++y)
-        for (int x = saved.area.x1; x <= saved.area.x2; ++x) saved.pixels.push_back(pixelAt(x, y));
+    const auto stride = static_cast<std::size_t>(video_.width());
+    const auto count = static_cast<std::size_t>(saved.area.width());
+    for (int y = saved.area.y1; y <= saved.area.y2; ++y) {
+        const std::uint32_t* row = video_.pixels() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(saved.area.x1);
+        saved.pixels.insert(saved.pixels.end(), row, row + count);
+    }
     return saved;
 }
 

@@ -2,9 +2,10 @@
 // (0x1A), list box (0x1B), slider (0x1D), remove (0x32) and the wait for the
 // user's next action (0x3B).
 //
-// Answers: every create answers the control's handle in BX (never 0). In
-// text mode nothing can be shown: the creates answer BX = 0 and make
-// nothing. The wait answers BX = handle, CX = detail, DX = 0, where the
+// Answers: every create answers the control's handle in BX (never 0), or
+// BX = 0 when it made nothing: in text mode, where nothing can be shown; for
+// an edit box without a column or a line; and when the live controls have
+// reached the driver's limits (driver/controls/control_set.h). The wait answers BX = handle, CX = detail, DX = 0, where the
 // detail is: list box, the chosen row (from 1); slider, 3 to page back and
 // 4 to page forward; edit box, the length of the text written into the
 // buffer; button and window close box, 0.
@@ -59,12 +60,14 @@ void serviceButton(Driver& d, machine::Registers& regs) {
 }
 
 // DX columns x DI lines characters, editing the buffer at ES:SI in place.
-// The sub-function is reserved.
+// The sub-function is reserved. A grid without a column or a line holds no
+// character, and the caller's buffer then has room for the NUL alone: no box
+// is made (handle 0), rather than one whose text would not fit the buffer.
 void serviceEditBox(Driver& d, machine::Registers& regs) {
     const int x = word(regs.bx), y = word(regs.cx);
-    const int columns = std::max(1, word(regs.dx)), lines = std::max(1, word(regs.di));
+    const int columns = word(regs.dx), lines = word(regs.di);
     regs.bx = 0;
-    if (!d.canvas.active()) return;
+    if (!d.canvas.active() || columns < 1 || lines < 1) return;
     // Only as many lines as there is room for are shown; the box scrolls.
     const int bottom = roomBottom(*d.controls, d.canvas, x, y);
     const int room = (bottom - y + 1 - 2 * EditBox::kInset) / look::kTextHeight;

@@ -40,6 +40,12 @@ std::int16_t ControlSet::add(std::unique_ptr<Control> control) {
     // A program that makes controls without end gets no more (handle 0)
     // rather than a driver that runs out of handles or memory.
     if (entries_.size() >= kMaxControls) return 0;
+    // A control with no pixel on the screen could be neither seen nor
+    // clicked (an edit box would still take typed keys): none is made.
+    const Rect covered = driver_.canvas.clip(control->bounds());
+    if (covered.empty()) return 0;
+    const std::size_t pixels = static_cast<std::size_t>(covered.width()) * static_cast<std::size_t>(covered.height());
+    if (savedPixels() + pixels > kMaxSavedPixels) return 0;
     // The next handle that no live control holds; 0 is never one.
     for (;;) {
         const std::int16_t h = nextHandle_;
@@ -73,6 +79,12 @@ Control* ControlSet::find(std::int16_t handle) {
     for (auto& e : entries_)
         if (e.control->handle() == handle) return e.control.get();
     return nullptr;
+}
+
+std::size_t ControlSet::savedPixels() const {
+    std::size_t total = 0;
+    for (const auto& e : entries_) total += e.under.pixels.size();
+    return total;
 }
 
 std::size_t ControlSet::indexOf(const Control& control) const {

@@ -39,12 +39,19 @@ class ControlSet final : public ControlHost, public machine::ControlActionTarget
 public:
     // At most this many controls live at once; a create beyond answers 0.
     static constexpr std::size_t kMaxControls = 4096;
+    // Each live control keeps the screen pixels under it. Together they keep
+    // at most this many (64 MiB, some 20 whole screens of the largest mode);
+    // a create that would keep more answers 0 and paints nothing, so that a
+    // program making screen-sized controls without end cannot exhaust memory.
+    static constexpr std::size_t kMaxSavedPixels = std::size_t{16} << 20;
 
     explicit ControlSet(Driver& driver);
     ~ControlSet() override;
 
     // Paints the control on top of the others and makes it live; its handle
-    // (0 when kMaxControls are live already: nothing is made).
+    // (0 when it has no pixel on the screen, when kMaxControls are live
+    // already, or when what it covers would take the kept pixels past
+    // kMaxSavedPixels: nothing is made).
     std::int16_t add(std::unique_ptr<Control> control);
     // Removes the control and gives back what was under it; an unknown handle
     // does nothing.
@@ -87,6 +94,7 @@ private:
         SavedArea under;
     };
     std::size_t indexOf(const Control& control) const;
+    std::size_t savedPixels() const;
     // The controls above `index` that must come off to repaint or remove it:
     // those overlapping it or overlapping one already lifted.
     std::vector<std::size_t> liftedAbove(std::size_t index) const;

@@ -22,6 +22,7 @@ std::vector<std::string> splitListText(std::string_view text) {
 
 ListBox::ListBox(int x, int y, int visibleRows, int rowWidth, std::vector<std::string> rows)
     : Control(ControlKind::ListBox, x, y), rows_(std::move(rows)), visible_(std::max(1, visibleRows)), rowWidth_(rowWidth) {
+    if (rows_.size() > static_cast<std::size_t>(kMaxRows)) rows_.resize(static_cast<std::size_t>(kMaxRows));
     if (rowWidth_ < 1) {
         rowWidth_ = 1;
         for (const auto& r : rows_) rowWidth_ = std::max(rowWidth_, static_cast<int>(r.size()));

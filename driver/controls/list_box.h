@@ -11,6 +11,7 @@
 // highlighted one, else the top one shown) is the event,
 // with the row's number in the list text, from 1, as detail. A row longer
 // than the box is cut at its edge; an empty list text makes an empty box.
+// A list text of more than kMaxRows rows shows its first kMaxRows.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,9 @@ class ListBox final : public Control {
 public:
     ListBox(int x, int y, int visibleRows, int rowWidth, std::vector<std::string> rows);
     static constexpr int kRowHeight = 16;
+    // A chosen row's number travels as a signed 16-bit word: rows past this
+    // one could not be reported, and are not kept.
+    static constexpr int kMaxRows = 0x7FFF;
     static constexpr int kScrollBarWidth = 5;
 
     int rowCount() const { return static_cast<int>(rows_.size()); }

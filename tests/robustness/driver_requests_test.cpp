@@ -108,14 +108,62 @@ std::string describe(const machine::Registers& r, const std::string& text) {
 }
 
 std::filesystem::path writeWaitScript(const std::filesystem::path& dir, HostileRequests& rnd, int round) {
-    static constexpr std::array<const char*, 8> kKeys = {"ESC", "ENTER", "TAB", "DOWN", "PGDN", "a", "SHIFT+TAB", "END"};
+    static constexpr std::array<const char*, 16> kKeys = {
+        "ESC",    "ENTER",  "TAB",  "DOWN",       "PGDN",   "a",      "SHIFT+TAB", "END",
+        "CTRL+A", "CTRL+X", "CTRL+V", "SHIFT+LEFT", "BACKSPACE", "DELETE", "CTRL+HOME", "UP"};
     std::string script;
     for (int i = 0; i < 12; ++i) {
         script += "click " + std::to_string(rnd.pick(700)) + " " + std::to_string(rnd.pick(500)) + "\n";
         script += std::string("key ") + kKeys[rnd.pick(kKeys.size())] + "\n";
+        if (i == 6) script += "type " + std::string(300, 'x') + "\nshot " + (dir / "shot.png").string() + "\n";
     }
     script += "key ESC\nkey ENTER\nclick 10 10\n";
     return testing_support::writeScript(dir, "round" + std::to_string(round) + ".txt", script);
+}
+
+// The user's hand on the controls before a wait: a press, drags anywhere
+// (also far off the screen), wheel turns and keys of any code, ending with
+// the release so that no control keeps the mouse.
+void queueRandomInput(HostileRequests& rnd) {
+    using Kind = machine::InputEvent::Kind;
+    auto& input = machine::pc().input();
+    auto place = [&rnd](machine::InputEvent& e) {
+        const bool far = rnd.pick(5) == 0;
+        e.x = far ? static_cast<std::int16_t>(rnd.word()) : static_cast<int>(rnd.pick(1030));
+        e.y = far ? static_cast<std::int16_t>(rnd.word()) : static_cast<int>(rnd.pick(780));
+    };
+    machine::InputEvent e;
+    e.button = machine::kButtonLeft;
+    e.key.modifiers = static_cast<std::uint8_t>(rnd.pick(8));
+    e.kind = Kind::MouseMove;
+    place(e);
+    input.push(e);
+    e.kind = Kind::MouseDown;
+    input.push(e);
+    const std::size_t steps = rnd.pick(6);
+    for (std::size_t i = 0; i < steps; ++i) {
+        machine::InputEvent m;
+        switch (rnd.pick(3)) {
+        case 0:
+            m.kind = Kind::Wheel;
+            m.wheel = static_cast<int>(rnd.pick(2001)) - 1000;
+            place(m);
+            break;
+        case 1:
+            m.kind = Kind::Key;
+            m.key = {static_cast<std::uint8_t>(rnd.pick(256)), static_cast<std::uint8_t>(rnd.pick(256)),
+                     static_cast<std::uint8_t>(rnd.pick(8))};
+            break;
+        default:
+            m.kind = Kind::MouseMove;
+            place(m);
+            break;
+        }
+        input.push(m);
+    }
+    e.kind = Kind::MouseUp;
+    place(e);
+    input.push(e);
 }
 
 struct RunTally {
@@ -155,6 +203,7 @@ void sendRequests(HostileRequests& rnd, int count, RunTally& tally, std::deque<E
         if (ah == 0x32 && !handles.empty() && rnd.pick(4) != 0) r.di = handles[rnd.pick(handles.size())];
         if (ah == 0x1D && !handles.empty() && rnd.pick(2) != 0) r.si = handles[rnd.pick(handles.size())];
 
+        if ((ah == 0x3B || (ah == 0x1B && (r.al() & 0x10))) && rnd.pick(2) == 0) queueRandomInput(rnd);
         const std::string text = rnd.text();
         const std::string label = rnd.text();
         r.textEsSi = text.c_str();
@@ -192,7 +241,7 @@ TEST(HostileDriverRequests, EveryRequestIsAnsweredWithinItsBounds) {
     const char* seedSetting = std::getenv("KVIS_HOSTILE_SEED");
     const char* roundsSetting = std::getenv("KVIS_HOSTILE_ROUNDS");
     const auto seed = static_cast<std::uint32_t>(seedSetting ? std::strtoul(seedSetting, nullptr, 10) : 20261221);
-    const int kRounds = roundsSetting ? std::atoi(roundsSetting) : 12;
+    const int kRounds = roundsSetting ? std::atoi(roundsSetting) : 20;
     HostileRequests rnd(seed);
     RunTally tally;
     constexpr int kRequestsPerRound = 500;
@@ -201,14 +250,19 @@ TEST(HostileDriverRequests, EveryRequestIsAnsweredWithinItsBounds) {
         machine::Settings s = testing_support::headlessSettings();
         s.scriptFile = writeWaitScript(dir, rnd, round).string();
         s.drives = {{'C', std::string(KVIS_SOURCE_DIR) + "/data"}};
-        s.videoMemoryKiB = 4096;
+        // Some rounds on a card too small for the large modes (their switches
+        // fail and keep the screen), and some without a mouse, where the driver
+        // never switches on and every request must still be harmless.
+        s.videoMemoryKiB = round % 4 == 3 ? 256 : 4096;
+        const bool withMouse = round % 5 != 4;
+        s.mousePresent = withMouse;
         // One round with a trace, so that the trace's view of long and odd texts is tried too.
         if (round == 1) s.traceFile = (dir / "trace.txt").string();
         std::deque<EditBuffer> buffers;  // they stay in place while their boxes live
         try {
             testing_support::bootHeadless(s);
             kvis::kvSetMode(0, 0);
-            ASSERT_EQ(kvis::kvStatus, 0);
+            ASSERT_EQ(kvis::kvStatus, withMouse ? 0 : 2);
             sendRequests(rnd, kRequestsPerRound, tally, buffers);
             if (HasFatalFailure()) return;
             kvis::kvSetMode(-1, 0);

@@ -6,24 +6,15 @@
 #include "client/kvis_client.h"
 #include "driver/driver.h"
 #include "machine/machine.h"
+#include "bench_machine.h"
 
 namespace {
 
-void bootHeadless() {
-    machine::Settings settings;
-    settings.display = machine::DisplayKind::Headless;
-    settings.clock = machine::ClockKind::Steady;
-    settings.home = KVIS_SOURCE_DIR "/data";
-    machine::Machine& pc = machine::boot(settings);
-    driver::install(pc);
-    kvis::kvMouseOff();
-    kvis::kvSetMode(0, 0);
-}
 
 // Alternates between standard VGA and the mode of the argument, so that each
 // iteration is a real switch; the time is per switch and clear.
 void BM_SwitchAndClear(benchmark::State& state) {
-    bootHeadless();
+    bench_support::bootInStandardVga();
     const auto code = static_cast<std::int16_t>(state.range(0));
     bool toMode = true;
     for (auto _ : state) {
@@ -42,7 +33,7 @@ BENCHMARK(BM_SwitchAndClear)
 
 // Clearing alone, in the largest mode of each depth.
 void BM_ClearScreen(benchmark::State& state) {
-    bootHeadless();
+    bench_support::bootInStandardVga();
     kvis::kvSetMode(static_cast<std::int16_t>(state.range(0)), 0);
     for (auto _ : state) kvis::kvBox(0, 0, kvis::kvResult1, kvis::kvResult2, 0, -1, 1, 0);
 }

@@ -6,23 +6,13 @@
 #include "client/kvis_client.h"
 #include "driver/driver.h"
 #include "machine/machine.h"
+#include "bench_machine.h"
 
 namespace {
 
-void bootHeadlessWithDriver() {
-    machine::Settings settings;
-    settings.display = machine::DisplayKind::Headless;
-    settings.clock = machine::ClockKind::Steady;
-    settings.home = KVIS_SOURCE_DIR "/data";
-    machine::Machine& pc = machine::boot(settings);
-    driver::install(pc);
-    kvis::kvMouseOff();
-    kvis::kvSetMode(0, 0);
-    kvis::kvMouseOff();
-}
 
 void BM_MouseMoveWithPointerHidden(benchmark::State& state) {
-    bootHeadlessWithDriver();
+    bench_support::bootInStandardVga();
     std::int16_t x = 0;
     for (auto _ : state) {
         kvis::kvMouseMove(x, 150, 0);

@@ -8,22 +8,16 @@
 #include "driver/driver.h"
 #include "machine/machine.h"
 #include "shell/shell.h"
+#include "bench_machine.h"
 
 namespace {
 
-machine::Settings headless() {
-    machine::Settings s;
-    s.display = machine::DisplayKind::Headless;
-    s.clock = machine::ClockKind::Steady;
-    s.home = std::string(KVIS_SOURCE_DIR) + "/data";
-    return s;
-}
 
 // Boot the machine, make the driver resident, run the start-up sequence up
 // to the painted screen with the pointer shown.
 void StartupToPaintedScreen(benchmark::State& state) {
     for (auto _ : state) {
-        machine::Machine& pc = machine::boot(headless());
+        machine::Machine& pc = machine::boot(bench_support::headlessSettings());
         driver::install(pc);
         shell::shellStartup(shell::kReserveDrawdemo);
         benchmark::DoNotOptimize(pc.video().pixels()[0]);
@@ -32,7 +26,7 @@ void StartupToPaintedScreen(benchmark::State& state) {
 BENCHMARK(StartupToPaintedScreen)->Unit(benchmark::kMillisecond);
 
 void FullScreenBox(benchmark::State& state) {
-    machine::Machine& pc = machine::boot(headless());
+    machine::Machine& pc = machine::boot(bench_support::headlessSettings());
     driver::install(pc);
     kvis::kvSetMode(0, 0);
     std::int16_t colour = 0;

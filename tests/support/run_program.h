@@ -40,12 +40,25 @@ inline std::string binaryPath(const std::string& program) {
     return std::string(KVIS_BIN_DIR) + "/" + program;
 }
 
+// The scratch directories of this test process, removed when it ends
+// (unless KVIS_KEEP_TEST_FILES is set, to look at what a test left).
+struct ScratchDirectories {
+    std::vector<std::filesystem::path> made;
+    ~ScratchDirectories() {
+        if (std::getenv("KVIS_KEEP_TEST_FILES")) return;
+        std::error_code ignored;
+        for (const auto& dir : made) std::filesystem::remove_all(dir, ignored);
+    }
+};
+inline ScratchDirectories scratchDirectories;
+
 // A fresh directory for one test's files.
 inline std::filesystem::path scratchDirectory(const std::string& name) {
     auto dir = std::filesystem::temp_directory_path() /
                ("kvis-test-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    scratchDirectories.made.push_back(dir);
     return dir;
 }
 

@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libpng-dev zlib1g-dev   # the window, screenshots, PNG icons
   console-data                        # the code page 850 fonts
   libgtest-dev libbenchmark-dev       # tests and benchmarks
-  xvfb xdotool imagemagick            # the window test under a virtual X server
+  xvfb xauth xdotool imagemagick      # the window tests under a virtual X server
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -19,7 +19,7 @@ if ((${#missing[@]})); then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -223,4 +223,9 @@ Settings settingsFromEnvironmentOrExit() {
 
 std::uint32_t Machine::readTicks() { return clock_->read(driverRequests_); }
 
+std::int64_t Machine::uptimeMs() const {
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace machine

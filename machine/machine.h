@@ -112,6 +112,9 @@ public:
 
     // The BIOS tick count (int 1Ah); see Clock.
     std::uint32_t readTicks();
+    // Milliseconds since the machine started, from the host's monotonic
+    // clock: for the driver's timing finer than a tick (auto-repeat).
+    std::int64_t uptimeMs() const;
 
 private:
     friend Machine& boot(Settings settings);

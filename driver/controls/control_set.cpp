@@ -1,7 +1,6 @@
 #include "driver/controls/control_set.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "driver/controls/button.h"
 #include "driver/controls/edit_box.h"
@@ -16,11 +15,6 @@ namespace {
 
 bool intersects(const Rect& a, const Rect& b) {
     return !(a.x2 < b.x1 || b.x2 < a.x1 || a.y2 < b.y1 || b.y2 < a.y1);
-}
-
-std::int64_t nowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 bool isTab(const machine::Key& k) { return k.scan == machine::kScanTab || k.ascii == 9; }
@@ -292,7 +286,7 @@ void ControlSet::takeInput(machine::WaitKind kind) {
         return;
     }
     if (capture_) {
-        capture_->idle(*this, nowMs());
+        capture_->idle(*this, driver_.pc.uptimeMs());
         if (!pending_.empty() || modalResult_) return;
     }
     driver_.pc.waitForUser(kind);

@@ -1,6 +1,5 @@
 #include "driver/images_draw_files.h"
 
-#include <cstdio>
 
 #include "driver/images/bmp_decoder.h"
 #include "driver/images/ico_decoder.h"
@@ -33,8 +32,8 @@ std::string printable(const char* name) {
 }
 
 PictureFile failed(const char* dosPath, PictureFileProblem problem, std::string reason) {
-    const std::string name = *dosPath ? printable(dosPath) : std::string("picture file");
-    std::fprintf(stderr, "kvis: %s: %s\n", name.c_str(), reason.c_str());
+    const std::string name = *dosPath ? machine::cp850ToUtf8(printable(dosPath)) : std::string("picture file");
+    machine::diagnostic(name + ": " + reason);
     PictureFile file;
     file.problem = problem;
     file.reason = std::move(reason);

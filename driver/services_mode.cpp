@@ -1,5 +1,4 @@
 // Mode switches, boxes and the mouse pointer.
-#include <cstdio>
 
 #include "driver/controls/control_set.h"
 #include "driver/services.h"
@@ -23,7 +22,7 @@ ModeStatus switchOn(Driver& d) {
         if (!image) error = d.pc.settings().home + "/Cursor.f16: " + error;
     }
     if (!image) {
-        std::fprintf(stderr, "kvis: cannot load the pointer: %s\n", error.c_str());
+        machine::diagnostic("cannot load the pointer: " + error);
         return kNoCursorFile;
     }
     d.pc.video().setPointerImage(16, 16, image->argb, image->hotX, image->hotY);

@@ -212,6 +212,8 @@ bool booted() { return theMachine != nullptr; }
 
 void setTerminateHandler(TerminateHandler handler) { terminateHandler = std::move(handler); }
 
+void diagnostic(const std::string& message) { std::fprintf(stderr, "kvis: %s\n", message.c_str()); }
+
 Settings settingsFromEnvironmentOrExit() {
     auto parsed = parseSettings([](const char* name) { return std::getenv(name); });
     if (auto* error = std::get_if<std::string>(&parsed)) {

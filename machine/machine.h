@@ -146,6 +146,10 @@ Machine& boot(Settings settings);
 Machine& pc();
 bool booted();
 
+// One line on standard error, "kvis: " and the message: the machine's and
+// the driver's diagnostics (never standard output, which is the text screen).
+void diagnostic(const std::string& message);
+
 // Reads the settings from the environment; on a value the machine does not
 // understand, prints one line naming the setting and its values on standard
 // error and exits with code 2.

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "driver/driver_state.h"
-#include "machine/registers.h"
+#include "machine/machine.h"
 
 namespace driver {
 

@@ -14,10 +14,7 @@ using namespace images_test;
 
 namespace {
 
-constexpr std::uint32_t P0 = 0x102030, P1 = 0xA0B0C0, P2 = 0x00FF00, P3 = 0xFF0000;
-constexpr std::uint32_t opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
 constexpr std::uint32_t kBlack = 0xFF000000u;
-constexpr std::uint32_t kClear = 0;
 
 struct PixelCase {
     const char* name;

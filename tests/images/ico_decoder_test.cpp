@@ -13,9 +13,6 @@ using namespace images_test;
 
 namespace {
 
-constexpr std::uint32_t P0 = 0x102030, P1 = 0xA0B0C0, P2 = 0x00FF00, P3 = 0xFF0000;
-constexpr std::uint32_t opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
-constexpr std::uint32_t kClear = 0;
 
 DibSpec dib(std::int32_t width, std::int32_t height, std::uint16_t bpp, ByteVector pixels,
             std::vector<std::uint32_t> palette = {}, std::uint32_t compression = 0) {

@@ -62,4 +62,9 @@ ByteVector solidIconDib(int size, int bitsPerPixel, std::uint32_t rgb);
 // Hex dump of the first bytes, for failure messages.
 std::string describe(const ByteVector& bytes);
 
+// Four colours that tell the picture's pixels apart in the decoders' tables.
+constexpr std::uint32_t P0 = 0x102030, P1 = 0xA0B0C0, P2 = 0x00FF00, P3 = 0xFF0000;
+constexpr std::uint32_t opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
+constexpr std::uint32_t kClear = 0;
+
 }  // namespace images_test

@@ -55,25 +55,6 @@ std::string pickScript(int chooserRow, int row) {
            "\nshot drawn.png\nkey SPACE\n";
 }
 
-TraceRequest theListBox(const Session& s) {
-    const auto boxes = s.requests(kListBox);  // the chooser's, then bmpshow's
-    EXPECT_EQ(boxes.size(), 2u);
-    return boxes.empty() ? TraceRequest{} : boxes.back();
-}
-
-void expectListBox(const Session& s, const std::string& text, int count) {
-    const auto box = theListBox(s);
-    EXPECT_EQ(box.sent.at("AX"), "1B10") << box.line;
-    EXPECT_EQ(box.word("BX"), 220) << box.line;
-    EXPECT_EQ(box.word("CX"), 10) << box.line;
-    EXPECT_EQ(box.word("DX"), count * 256 + count) << box.line;
-    EXPECT_EQ(box.word("DI"), 13) << box.line;
-    EXPECT_EQ(box.text("ES:SI"), text) << box.line;
-    const auto before = s.trace.end() - static_cast<std::ptrdiff_t>(s.after(kListBox).size()) - 1;
-    ASSERT_GE(before - s.trace.begin(), 2);
-    EXPECT_EQ((before - 2)->line, "0x64 AH=2F BX=00D2 CX=0096 DX=0000");
-    EXPECT_EQ((before - 1)->line, "0x64 AH=2D DX=0000");
-}
 
 // After the list box: the bitmap at (1, 1), no clear, then text mode.
 void expectDrawnAfterTheListBox(const Session& s, const std::string& path) {
@@ -91,8 +72,8 @@ TEST(Bmpshow, DrawsTheSmallBitmapAtOneOneAndLeavesTheRestOfTheScreen) {
     ASSERT_EQ(drawn.run.exitCode, 0) << drawn.report();
     EXPECT_EQ(drawn.run.out, "");
     EXPECT_EQ(drawn.run.err, "");
-    expectListBox(drawn, galleryListText(), 25);
-    EXPECT_EQ(theListBox(drawn).answerWord("CX"), 1);
+    expectGalleryListBox(drawn, galleryListText(), 25);
+    EXPECT_EQ(galleryListBox(drawn).answerWord("CX"), 1);
     expectDrawnAfterTheListBox(drawn, "images\\A.BMP");
     EXPECT_EQ(drawn.after(kListBox)[0].answerWord("BX"), 0) << "the driver drew the file";
 
@@ -122,7 +103,7 @@ TEST(Bmpshow, TheTwentyFifthEntryIsTheLastListed) {
     auto s = runSession("bmpshow", "last", bitmapDisk(true), pickScript(1, 25));
     ASSERT_EQ(s.run.exitCode, 0) << s.report();
     EXPECT_EQ(s.run.err, "");
-    expectListBox(s, galleryListText(), 25);
+    expectGalleryListBox(s, galleryListText(), 25);
     expectDrawnAfterTheListBox(s, "images\\C24.BMP");
 }
 
@@ -152,8 +133,8 @@ TEST_P(BmpshowNoBitmap, DrawsNothingAndWaitsForTheKey) {
     ASSERT_EQ(s.run.exitCode, 0) << s.report();
     EXPECT_EQ(s.run.out, "");
     EXPECT_EQ(s.run.err, "");
-    expectListBox(s, c.listText, c.count);
-    EXPECT_EQ(theListBox(s).answerWord("CX"), 0);
+    expectGalleryListBox(s, c.listText, c.count);
+    EXPECT_EQ(galleryListBox(s).answerWord("CX"), 0);
     const auto tail = s.after(kListBox);
     ASSERT_EQ(tail.size(), 1u) << "only the return to text mode";
     EXPECT_EQ(tail[0].line, "0x64 AX=0A00 BX=FFFF -> AX=0000 CX=0050 DX=0019");

@@ -48,29 +48,6 @@ std::string galleryListText() {
     return text;
 }
 
-TraceRequest theListBox(const Session& s) {
-    // The second list box of the run; the first is the mode chooser's.
-    const auto boxes = s.requests(kListBox);
-    EXPECT_EQ(boxes.size(), 2u);
-    return boxes.empty() ? TraceRequest{} : boxes.back();
-}
-
-// The list box as iconshow asks for it: at (220, 10), modal, both row counts
-// the number of names, rows 13 characters wide, after the pointer is placed
-// at (210, 150) and shown.
-void expectListBox(const Session& s, const std::string& text, int count) {
-    const auto box = theListBox(s);
-    EXPECT_EQ(box.sent.at("AX"), "1B10") << box.line;
-    EXPECT_EQ(box.word("BX"), 220) << box.line;
-    EXPECT_EQ(box.word("CX"), 10) << box.line;
-    EXPECT_EQ(box.word("DX"), count * 256 + count) << box.line;
-    EXPECT_EQ(box.word("DI"), 13) << box.line;
-    EXPECT_EQ(box.text("ES:SI"), text) << box.line;
-    const auto before = s.trace.end() - static_cast<std::ptrdiff_t>(s.after(kListBox).size()) - 1;
-    ASSERT_GE(before - s.trace.begin(), 2);
-    EXPECT_EQ((before - 2)->line, "0x64 AH=2F BX=00D2 CX=0096 DX=0000");
-    EXPECT_EQ((before - 1)->line, "0x64 AH=2D DX=0000");
-}
 
 struct PickCase {
     const char* name;
@@ -91,8 +68,8 @@ TEST_P(IconshowPick, FillsTheScreenAndDrawsTheChosenIconWithItsLabel) {
     ASSERT_EQ(s.run.exitCode, 0) << s.report();
     EXPECT_EQ(s.run.out, "");
     EXPECT_EQ(s.run.err, "");
-    expectListBox(s, galleryListText(), 25);
-    EXPECT_EQ(theListBox(s).answerWord("CX"), c.row);
+    expectGalleryListBox(s, galleryListText(), 25);
+    EXPECT_EQ(galleryListBox(s).answerWord("CX"), c.row);
 
     const auto tail = s.after(kListBox);
     ASSERT_EQ(tail.size(), 3u) << "fill, icon, text mode";
@@ -135,7 +112,7 @@ TEST(Iconshow, FindsIconsBelowTheHostsCurrentDirectoryWithTheDefaultDrives) {
                         Drives::DefaultInFixture);
     ASSERT_EQ(s.run.exitCode, 0) << s.report();
     EXPECT_EQ(s.run.err, "");
-    expectListBox(s, galleryListText(), 25);
+    expectGalleryListBox(s, galleryListText(), 25);
     const auto tail = s.after(kListBox);
     ASSERT_EQ(tail.size(), 3u);
     EXPECT_EQ(tail[1].text("ES:SI"), "icons\\ICO.ICO");
@@ -170,8 +147,8 @@ TEST_P(IconshowNoIcon, DrawsNothingAndWaitsForTheKey) {
     ASSERT_EQ(s.run.exitCode, 0) << s.report();
     EXPECT_EQ(s.run.out, "");
     EXPECT_EQ(s.run.err, "");
-    expectListBox(s, c.listText, c.count);
-    EXPECT_EQ(theListBox(s).answerWord("CX"), 0);
+    expectGalleryListBox(s, c.listText, c.count);
+    EXPECT_EQ(galleryListBox(s).answerWord("CX"), 0);
     const auto tail = s.after(kListBox);
     ASSERT_EQ(tail.size(), 1u) << "only the return to text mode";
     EXPECT_EQ(tail[0].line, "0x64 AX=0A00 BX=FFFF -> AX=0000 CX=0050 DX=0019");

@@ -217,4 +217,28 @@ enum Function : int {
     kBackground = 0x3E,
 };
 
+// The second list box of a gallery's run (the first is the mode chooser's).
+inline TraceRequest galleryListBox(const Session& s) {
+    const auto boxes = s.requests(kListBox);
+    EXPECT_EQ(boxes.size(), 2u);
+    return boxes.empty() ? TraceRequest{} : boxes.back();
+}
+
+// The gallery's list box as iconshow and bmpshow ask for it: at (220, 10),
+// modal, both row counts the number of names, rows 13 characters wide, after
+// the pointer is placed at (210, 150) and shown.
+inline void expectGalleryListBox(const Session& s, const std::string& text, int count) {
+    const auto box = galleryListBox(s);
+    EXPECT_EQ(box.sent.at("AX"), "1B10") << box.line;
+    EXPECT_EQ(box.word("BX"), 220) << box.line;
+    EXPECT_EQ(box.word("CX"), 10) << box.line;
+    EXPECT_EQ(box.word("DX"), count * 256 + count) << box.line;
+    EXPECT_EQ(box.word("DI"), 13) << box.line;
+    EXPECT_EQ(box.text("ES:SI"), text) << box.line;
+    const auto before = s.trace.end() - static_cast<std::ptrdiff_t>(s.after(kListBox).size()) - 1;
+    ASSERT_GE(before - s.trace.begin(), 2);
+    EXPECT_EQ((before - 2)->line, "0x64 AH=2F BX=00D2 CX=0096 DX=0000");
+    EXPECT_EQ((before - 1)->line, "0x64 AH=2D DX=0000");
+}
+
 }  // namespace program_tests

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "machine/clock.h"
-#include "machine/dos_files.h"
-#include "machine/script.h"
-#include "machine/terminal.h"
-#include "machine/trace.h"
+#include "machine/pc/clock.h"
+#include "machine/dos/dos_files.h"
+#include "machine/host/script.h"
+#include "machine/host/terminal.h"
+#include "machine/host/trace.h"
 
 namespace machine {
 

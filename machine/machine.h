@@ -23,10 +23,15 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/input.h"
-#include "machine/registers.h"
-#include "machine/settings.h"
-#include "machine/video.h"
+#include "machine/dos/dos.h"
+#include "machine/pc/bios.h"
+#include "machine/pc/codepage.h"
+#include "machine/pc/font.h"
+#include "machine/pc/input.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/registers.h"
+#include "machine/host/settings.h"
+#include "machine/pc/video.h"
 
 namespace machine {
 
@@ -56,7 +61,6 @@ public:
 // What a wait for the user is waiting in; only for diagnostics and pacing.
 enum class WaitKind { Event, ListBox, KeyboardPoll };
 
-class Memory;
 class Clock;
 class Trace;
 class Script;
@@ -160,133 +164,11 @@ Settings settingsFromEnvironmentOrExit();
 using TerminateHandler = std::function<void(int exitCode)>;
 void setTerminateHandler(TerminateHandler handler);
 
-// The driver's software interrupt.
-inline constexpr std::uint8_t kDriverVector = 0x64;
-
-// ----------------------------------------------------------- DOS (int 21h)
-namespace dos {
-struct FarPointer {
-    std::uint16_t segment = 0;
-    std::uint16_t offset = 0;
-};
-FarPointer getInterruptVector(std::uint8_t vector);                  // 35h
-void setInterruptVector(std::uint8_t vector, FarPointer address);    // 25h
-// 4Ah: resize the block that starts at `segment` + 1 paragraph (its PSP
-// segment is `segment`). False when the block cannot grow that far.
-bool resizeMemoryBlock(std::uint16_t pspSegment, std::uint16_t paragraphs);
-// The running program's layout in memory, in paragraphs.
-struct ProgramImage {
-    std::uint16_t pspSegment;   // start of the program's block
-    std::uint16_t codeSegment;  // pspSegment + 16
-    std::uint16_t stackEnd;     // first paragraph above the top of the stack
-    std::uint16_t dataSegment;  // the program's data segment
-    std::uint16_t blockParagraphs;  // current size of the block
-};
-ProgramImage programImage();
-void displayString(const char* dollarEnded);  // 09h: text up to '$'
-bool inputStatus();                           // 0Bh: true when a character waits
-[[noreturn]] void terminate(std::uint8_t exitCode);  // 4Ch
-
-// Drives and files, over host directories (see DosFiles).
-void selectDisk(std::uint8_t drive);       // 0Eh, 0 = A
-std::uint8_t currentDisk();                // 19h
-void setDiskTransferArea(std::uint8_t* area);  // 1Ah, 43 bytes
-// 4Eh / 4Fh: fill the transfer area; 0 on success, else the DOS error code.
-std::uint16_t findFirst(const char* pattern, std::uint16_t attributes);
-std::uint16_t findNext();
-// 4300h: the attribute word, or the DOS error code when `error` is set.
-std::uint16_t getFileAttributes(const char* name, bool& error);
-// 47h: `buffer` gets 64 bytes at most; 0 = current drive, 1 = A. 0 on success.
-std::uint16_t getCurrentDirectory(std::uint8_t drive, char* buffer);
-std::uint16_t changeDirectory(const char* path);  // 3Bh, 0 on success
-
-// For the driver: read a whole file named by a DOS path, at most `maxBytes`.
-struct FileRead {
-    bool ok = false;
-    std::vector<std::uint8_t> bytes;
-    std::string error;  // why it failed, for the one diagnostic line
-};
-FileRead readFile(const char* dosPath, std::size_t maxBytes);
-}  // namespace dos
-
 // For the driver: read one of its own files (Cursor.f16) from its home
 // directory (the KVIS_HOME setting), at most `maxBytes`.
 dos::FileRead readDriverFile(const std::string& name, std::size_t maxBytes);
 
-// ----------------------------------------------------------- BIOS
-namespace bios {
-struct CursorPosition {
-    std::uint8_t row = 0;
-    std::uint8_t column = 0;
-};
-void setCursor(std::uint8_t page, std::uint8_t row, std::uint8_t column);  // int 10h, 02h
-CursorPosition readCursor(std::uint8_t page);                            // int 10h, 03h
-std::uint8_t videoMode();                                                // int 10h, 0Fh
-// int 10h, 00h with mode 3: the 80 x 25 colour text screen, blanked, with
-// the cursor at the top left. Closes the window.
-void setTextMode();
-// int 10h, 06h with lines = 0: blank the window with `attribute` (text
-// modes) or the colour `attribute` (graphics modes).
-void scrollUp(std::uint8_t lines, std::uint8_t attribute, std::uint8_t top, std::uint8_t left,
-              std::uint8_t bottom, std::uint8_t right);
-// int 10h, 09h: write `count` copies of `character` at the cursor of `page`;
-// in graphics modes bit 7 of `attribute` XORs the glyph into the cell.
-void writeCharacter(std::uint8_t character, std::uint8_t page, std::uint8_t attribute,
-                    std::uint16_t count);
-std::uint32_t ticks();  // int 1Ah, 00h: ticks since midnight
-// int 13h, 02h. Returns the status (0 = success) and the sectors read.
-struct DiskResult {
-    std::uint8_t status = 0;
-    std::uint8_t sectorsRead = 0;
-};
-DiskResult readSectors(std::uint8_t drive, std::uint8_t head, std::uint8_t cylinder,
-                       std::uint8_t sector, std::uint8_t count, std::uint8_t* buffer);
-}  // namespace bios
-
-// ----------------------------------------------------------- memory
-// Real-mode memory: 1 MiB, addressed by segment and offset (the address wraps
-// at 1 MiB as with the A20 line off, so no address leaves it).
-class Memory {
-public:
-    static constexpr std::uint32_t kSize = 1u << 20;
-    std::uint8_t read8(std::uint16_t segment, std::uint16_t offset) const {
-        return bytes_[linear(segment, offset)];
-    }
-    void write8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
-        bytes_[linear(segment, offset)] = value;
-    }
-    std::uint16_t read16(std::uint16_t segment, std::uint16_t offset) const;
-    void write16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
-    static std::uint32_t linear(std::uint16_t segment, std::uint16_t offset) {
-        return ((static_cast<std::uint32_t>(segment) << 4) + offset) & (kSize - 1);
-    }
-    std::uint8_t* data() { return bytes_.data(); }
-
-private:
-    std::vector<std::uint8_t> bytes_ = std::vector<std::uint8_t>(kSize, 0);
-};
-
-inline constexpr std::uint16_t kColourTextSegment = 0xB800;
-inline constexpr std::uint16_t kMonoTextSegment = 0xB000;
-
-// ----------------------------------------------------------- fonts
-// 8-pixel-wide bitmap fonts of DOS code page 850, heights 8, 14 and 16, read
-// from the console-data package. A glyph is `height` bytes, bit 7 leftmost.
-struct Font {
-    int height = 0;
-    std::vector<std::uint8_t> glyphs;  // 256 * height bytes
-    const std::uint8_t* glyph(std::uint8_t character) const {
-        return glyphs.data() + static_cast<std::size_t>(character) * static_cast<std::size_t>(height);
-    }
-};
-// The font nearest in height to `height` (8, 14 or 16); never null: when the
-// font files are missing, blank glyphs stand in and one line says so.
-const Font& font(int height);
-
-// ----------------------------------------------------------- code page
-// DOS code page 850 to and from UTF-8, for the terminal and for scripts.
-std::string cp850ToUtf8(std::string_view text);
-// Characters the code page lacks become '?'.
-std::string utf8ToCp850(std::string_view text);
+// The driver's software interrupt.
+inline constexpr std::uint8_t kDriverVector = 0x64;
 
 }  // namespace machine

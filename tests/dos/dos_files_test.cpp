@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dos/temp_tree.h"
-#include "machine/dos_files.h"
+#include "machine/dos/dos_files.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/dos_pattern.h"
+#include "machine/dos/dos_pattern.h"
 
 namespace {
 

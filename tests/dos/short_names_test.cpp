@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/dos_short_names.h"
+#include "machine/dos/dos_short_names.h"
 
 namespace {
 

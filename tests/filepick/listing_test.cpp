@@ -8,7 +8,7 @@
 
 #include "demos/filepick/listing.h"
 #include "dos/temp_tree.h"
-#include "machine/dos_files.h"
+#include "machine/dos/dos_files.h"
 #include "support/in_process.h"
 
 namespace {

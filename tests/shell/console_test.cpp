@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "machine/clock.h"
+#include "machine/pc/clock.h"
 #include "shell/console.h"
 #include "support/in_process.h"
 

@@ -1,4 +1,4 @@
-#include "machine/terminal.h"
+#include "machine/host/terminal.h"
 
 #include <cstdio>
 

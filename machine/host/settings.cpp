@@ -1,5 +1,5 @@
 // Reading the machine's settings from environment variables.
-#include "machine/settings.h"
+#include "machine/host/settings.h"
 
 #include <charconv>
 #include <optional>

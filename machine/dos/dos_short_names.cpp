@@ -1,4 +1,4 @@
-#include "machine/dos_short_names.h"
+#include "machine/dos/dos_short_names.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "machine/trace.h"
+#include "machine/host/trace.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "machine/palette.h"
+#include "machine/pc/palette.h"
 
 namespace machine {
 

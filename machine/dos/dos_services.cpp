@@ -1,6 +1,6 @@
 // The DOS file services and the BIOS disk read as the programs call them:
 // each forwards to the machine's drives (dos_files.h).
-#include "machine/dos_files.h"
+#include "machine/dos/dos_files.h"
 #include "machine/machine.h"
 
 namespace machine {

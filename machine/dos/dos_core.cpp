@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "machine/machine.h"
-#include "machine/terminal.h"
+#include "machine/host/terminal.h"
 
 namespace machine {
 

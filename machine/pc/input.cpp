@@ -1,4 +1,4 @@
-#include "machine/input.h"
+#include "machine/pc/input.h"
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "machine/settings.h"
+#include "machine/host/settings.h"
 
 namespace machine {
 

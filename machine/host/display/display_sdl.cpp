@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "machine/display.h"
-#include "machine/input.h"
+#include "machine/host/display/display.h"
+#include "machine/pc/input.h"
 #include "machine/machine.h"
 
 namespace machine {

@@ -1,8 +1,8 @@
-#include "machine/dos_pattern.h"
+#include "machine/dos/dos_pattern.h"
 
 #include <string>
 
-#include "machine/dos_short_names.h"
+#include "machine/dos/dos_short_names.h"
 
 namespace machine::dos_names {
 

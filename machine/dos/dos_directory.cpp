@@ -1,4 +1,4 @@
-#include "machine/dos_directory.h"
+#include "machine/dos/dos_directory.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "machine/dos_short_names.h"
+#include "machine/dos/dos_short_names.h"
 
 namespace machine {
 

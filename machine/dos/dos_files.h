@@ -24,10 +24,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "machine/dos_directory.h"
-#include "machine/dos_pattern.h"
+#include "machine/dos/dos_directory.h"
+#include "machine/dos/dos_pattern.h"
 #include "machine/machine.h"
-#include "machine/settings.h"
+#include "machine/host/settings.h"
 
 namespace machine {
 

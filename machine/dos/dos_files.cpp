@@ -1,4 +1,4 @@
-#include "machine/dos_files.h"
+#include "machine/dos/dos_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "machine/dos_short_names.h"
+#include "machine/dos/dos_short_names.h"
 
 namespace machine {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "machine/registers.h"
+#include "machine/pc/registers.h"
 
 namespace machine {
 

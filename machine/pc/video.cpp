@@ -1,4 +1,4 @@
-#include "machine/video.h"
+#include "machine/pc/video.h"
 
 #include <png.h>
 
@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "machine/display.h"
+#include "machine/host/display/display.h"
 #include "machine/machine.h"
-#include "machine/palette.h"
+#include "machine/pc/palette.h"
 
 namespace machine {
 

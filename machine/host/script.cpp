@@ -1,4 +1,4 @@
-#include "machine/script.h"
+#include "machine/host/script.h"
 
 #include <charconv>
 #include <fstream>

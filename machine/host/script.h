@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "machine/input.h"
+#include "machine/pc/input.h"
 
 namespace machine {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "client/kvis_client.h"
-#include "recording_driver.h"
+#include "client/recording_driver.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "client/kvis_client.h"
-#include "recording_driver.h"
+#include "client/recording_driver.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/kvis_client.h"
-#include "recording_driver.h"
+#include "client/recording_driver.h"
 
 namespace {
 

@@ -1,0 +1,140 @@
+// List boxes: rows from the list text, scrolling, choosing by mouse and keys,
+// modal and event forms.
+#include <gtest/gtest.h>
+
+#include "driver/controls/controls_fixture.h"
+#include "driver/controls/list_box.h"
+
+namespace {
+
+using controls_test::bootWithScript;
+
+std::string numberedRows(int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) text += "Row " + std::to_string(i) + ",";
+    return text;
+}
+
+TEST(ListText, SplitsAtEveryCommaAndKeepsATrailingRow) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"A:,C:,", {"A:", "C:"}},
+        {"one", {"one"}},
+        {",,", {"", ""}},
+        {"   ,x,tail", {"   ", "x", "tail"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(driver::splitListText(c.text), c.rows) << "list text \"" << c.text << "\"";
+}
+
+// A modal list box of 20 rows with 8 shown, left by the keys of each script.
+TEST(ModalListBox, AnswersTheRowChosenByKeysOrZeroForEsc) {
+    struct Case {
+        const char* script;
+        int row;
+    };
+    const Case cases[] = {
+        {"key DOWN\nkey DOWN\nkey ENTER\n", 2},
+        {"key END\nkey ENTER\n", 20},
+        {"key END\nkey HOME\nkey ENTER\n", 1},
+        {"key PGDN\nkey PGDN\nkey ENTER\n", 17},  // a page on from row 1, twice
+        {"key DOWN\nkey PGDN\nkey UP\nkey ENTER\n", 8},
+        {"key ESC\n", 0},
+        {"key ENTER\n", 1},  // no row highlighted: the top one shown, under the focus mark
+        {"type Row 1\nkey ENTER\n", 1},
+        {"type Row 15\nkey ENTER\n", 15},
+        {"pick 100 50 13\n", 13},
+        {"pick 100 50 20\n", 20},
+    };
+    const std::string rows = numberedRows(20);
+    for (const auto& c : cases) {
+        bootWithScript(c.script);
+        kvis::kvListBox(100, 50, 0, 8, 8, 10, 0, 0, 1, rows.c_str());
+        EXPECT_EQ(kvis::kvResult1, c.row) << "script:\n" << c.script;
+    }
+}
+
+TEST(ModalListBox, TypeAheadSkipsBlanksAndBracketsAndRepeatsALetter) {
+    const char* list = " VGA  640,SVGA  640,SVGA  800,[GAMES],[DOCS],DATA.TXT,";
+    struct Case {
+        const char* script;
+        int row;
+    };
+    const Case cases[] = {
+        {"type v\nkey ENTER\n", 1},
+        {"type s\nkey ENTER\n", 2},
+        {"type ss\nkey ENTER\n", 3},
+        {"type g\nkey ENTER\n", 4},
+        {"type da\nkey ENTER\n", 6},
+        {"type do\nkey ENTER\n", 5},
+        {"type dx\nkey ENTER\n", 5},
+        {"type z\nkey ENTER\n", 1},  // no row starts with z: nothing is highlighted  // no row starts with "dx" nor with "x": the d row stays
+    };
+    for (const auto& c : cases) {
+        bootWithScript(std::string(c.script) + "key ESC\n");
+        kvis::kvListBox(100, 50, 0, 4, 4, 10, 0, 0, 1, list);
+        EXPECT_EQ(kvis::kvResult1, c.row) << "script:\n" << c.script;
+    }
+}
+
+TEST(ListBox, WithoutTheWaitFlagAChoiceIsAnEventWithTheRow) {
+    bootWithScript("pick 220 120 15\npick 220 120 3\n");
+    const std::string rows = numberedRows(15);
+    const std::int16_t box = kvis::kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, rows.c_str());
+    EXPECT_NE(box, 0);
+    EXPECT_EQ(kvis::kvResult1, 0);
+    EXPECT_EQ(kvis::kvWaitEvent(), box);
+    EXPECT_EQ(kvis::kvResult1, 15);
+    EXPECT_EQ(kvis::kvResult2, 0);
+    EXPECT_EQ(kvis::kvWaitEvent(), box);
+    EXPECT_EQ(kvis::kvResult1, 3);
+}
+
+TEST(ListBox, TheHighlightedRowIsBlueAndAfterTheModalReturnTheImageStays) {
+    bootWithScript("pick 220 160 4\npick 220 160 4\n");
+    kvis::kvListBox(220, 160, 0, 10, 10, 23, 0, 0, 1, numberedRows(10).c_str());
+    ASSERT_EQ(kvis::kvResult1, 4);
+    // Row 4 stands at y = 160 + 3 + 3 * 16; its background is blue, row 3's white.
+    EXPECT_EQ(controls_test::colourAt(300, 160 + 3 + 3 * 16 + 1), 1);
+    EXPECT_EQ(controls_test::colourAt(300, 160 + 3 + 2 * 16 + 1), 15);
+    // The box is no longer live: a script that picks in it again names no list box.
+    EXPECT_EQ(controls_test::exitCodeOf([] { kvis::kvWaitEvent(); }), 2);
+}
+
+TEST(ListBox, AnEmptyListTextGivesAnEmptyBoxWithNoRowToPick) {
+    bootWithScript("pick 100 100 1\n");
+    EXPECT_EQ(controls_test::exitCodeOf([] { kvis::kvListBox(100, 100, 0, 3, 3, 8, 0, 0, 1, ""); }), 2);
+}
+
+TEST(ListBox, ARowLongerThanTheBoxIsCutAtItsEdge) {
+    bootWithScript("");
+    kvis::kvListBox(100, 100, 0, 2, 2, 4, 0, 0, 0, "WWWWWWWWWWWW,");
+    // The box is 4 characters wide: nothing of the row reaches past its frame.
+    const int right = 100 + 2 + 2 + 4 * 8 + 2 + 2 - 1;  // bevel, padding, text
+    for (int x = right + 1; x < right + 60; ++x)
+        for (int y = 100; y < 120; ++y) ASSERT_EQ(controls_test::colourAt(x, y), 3) << x << "," << y;
+    // ... while inside it the row's strokes are drawn in black.
+    bool ink = false;
+    for (int x = 104; x < 104 + 32; ++x) ink = ink || controls_test::colourAt(x, 103 + 8) == 0;
+    EXPECT_TRUE(ink);
+}
+
+TEST(ListBox, RowCountsTakeTheLargerOfDhAndDlAndAtLeastOne) {
+    struct Case {
+        int high, low, shown;
+    };
+    for (const Case c : {Case{3, 5, 5}, Case{6, 2, 6}, Case{0, 0, 1}}) {
+        bootWithScript("");
+        kvis::kvListBox(10, 10, 0, static_cast<std::int16_t>(c.high), static_cast<std::int16_t>(c.low), 5, 0, 0, 0,
+                        numberedRows(20).c_str());
+        // The bottom bevel line is dark on the row after the last one shown.
+        const int bottom = 10 + 2 + 1 + c.shown * 16 + 1 + 2 - 1;
+        EXPECT_EQ(controls_test::colourAt(20, bottom), 15) << c.high << "/" << c.low;  // light bottom edge
+        EXPECT_EQ(controls_test::colourAt(20, bottom + 1), 3) << c.high << "/" << c.low;
+    }
+}
+
+}  // namespace

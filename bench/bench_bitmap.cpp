@@ -49,7 +49,10 @@ void BM_DecodeBitmap24_1024x768(benchmark::State& state) {
         benchmark::DoNotOptimize(result.picture().argb.data());
     }
 }
-BENCHMARK(BM_DecodeBitmap24_1024x768)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DecodeBitmap24_1024x768)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
 
 // A headless machine whose drive C holds BENCH.BMP, the driver switched to
 // 1024 x 768 in 16M colours.
@@ -99,7 +102,10 @@ void BM_DrawBitmapService24_1024x768(benchmark::State& state) {
         benchmark::DoNotOptimize(machine::pc().video().pixels()[1024 * 767]);
     }
 }
-BENCHMARK(BM_DrawBitmapService24_1024x768)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DrawBitmapService24_1024x768)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 // entries, so the growth with the directory's size shows next to the cost.
 // Target: 10,000 entries under 30 ms, growing no faster than linearly.
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -96,8 +95,11 @@ void BM_EnterDirectoryListing(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_EnterDirectoryListing)
-    ->Arg(1000)->Arg(10000)->Arg(100000)
-    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // The whole road to the redrawn list: the listing, then the file list box
 // removed and created again with the new page, as filepick does it.
@@ -118,8 +120,11 @@ void BM_EnterDirectoryAndRedrawList(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_EnterDirectoryAndRedrawList)
-    ->Arg(1000)->Arg(10000)->Arg(100000)
-    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // The DOS layer alone: one search through the whole directory.
 void BM_FindThroughWholeDirectory(benchmark::State& state) {
@@ -131,14 +136,18 @@ void BM_FindThroughWholeDirectory(benchmark::State& state) {
     for (auto _ : state) {
         machine::dos::setDiskTransferArea(dta);
         found = 0;
-        for (auto e = machine::dos::findFirst(pattern.c_str(), 0x10); e == 0; e = machine::dos::findNext()) ++found;
+        for (auto e = machine::dos::findFirst(pattern.c_str(), 0x10); e == 0; e = machine::dos::findNext())
+            ++found;
     }
     if (found != state.range(0) + 2) state.SkipWithError("the search missed entries");
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_FindThroughWholeDirectory)
-    ->Arg(1000)->Arg(10000)->Arg(100000)
-    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace
 

@@ -111,7 +111,11 @@ void WindowPresent(benchmark::State& state) {
         pc.video().present();
     }
 }
-BENCHMARK(WindowPresent)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(WindowPresent)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Runs drawdemo with `script`, headless or in a window, with the steady clock
 // (so the 2-second pause costs nothing); its exit code, or -1.
@@ -149,7 +153,8 @@ void DrawdemoProgram(benchmark::State& state, bool keyFromTheStart, bool window)
         state.SkipWithError("no DISPLAY: run under Xvfb for the window figure");
         return;
     }
-    const auto dir = std::filesystem::temp_directory_path() / ("kvis-bench-drawdemo-" + std::to_string(::getpid()) + (window ? "-w" : ""));
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("kvis-bench-drawdemo-" + std::to_string(::getpid()) + (window ? "-w" : ""));
     std::filesystem::create_directories(dir);
     const auto script = dir / (keyFromTheStart ? "one.txt" : "all.txt");
     // A `key` after the pick is typed ahead at once. Without it the script

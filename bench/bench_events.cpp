@@ -10,7 +10,6 @@
 // process's CPU time over the wall time while nothing happens. Needs an X display
 // (run under xvfb-run); skipped without one.
 #include <benchmark/benchmark.h>
-
 #include <time.h>
 
 #include <chrono>
@@ -35,7 +34,8 @@ std::string writeScript(const std::string& name, const std::string& line, std::i
 void bootWith(const std::string& script, machine::DisplayKind display = machine::DisplayKind::Headless) {
     machine::Settings settings;
     settings.display = display;
-    settings.clock = display == machine::DisplayKind::Headless ? machine::ClockKind::Steady : machine::ClockKind::Real;
+    settings.clock =
+        display == machine::DisplayKind::Headless ? machine::ClockKind::Steady : machine::ClockKind::Real;
     settings.home = KVIS_SOURCE_DIR "/data";
     settings.scriptFile = script;
     machine::Machine& pc = machine::boot(settings);

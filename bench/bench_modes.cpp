@@ -3,13 +3,12 @@
 // colour-0 box that the chooser paints.
 #include <benchmark/benchmark.h>
 
+#include "bench_machine.h"
 #include "client/kvis_client.h"
 #include "driver/driver.h"
 #include "machine/machine.h"
-#include "bench_machine.h"
 
 namespace {
-
 
 // Alternates between standard VGA and the mode of the argument, so that each
 // iteration is a real switch; the time is per switch and clear.
@@ -26,7 +25,16 @@ void BM_SwitchAndClear(benchmark::State& state) {
 }
 BENCHMARK(BM_SwitchAndClear)
     ->ArgName("mode")
-    ->Arg(0)->Arg(2)->Arg(3)->Arg(4)->Arg(7)->Arg(8)->Arg(9)->Arg(12)->Arg(13)->Arg(14)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Arg(7)
+    ->Arg(8)
+    ->Arg(9)
+    ->Arg(12)
+    ->Arg(13)
+    ->Arg(14)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
@@ -37,8 +45,14 @@ void BM_ClearScreen(benchmark::State& state) {
     kvis::kvSetMode(static_cast<std::int16_t>(state.range(0)), 0);
     for (auto _ : state) kvis::kvBox(0, 0, kvis::kvResult1, kvis::kvResult2, 0, -1, 1, 0);
 }
-BENCHMARK(BM_ClearScreen)->ArgName("mode")->Arg(4)->Arg(9)->Arg(14)->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ClearScreen)
+    ->ArgName("mode")
+    ->Arg(4)
+    ->Arg(9)
+    ->Arg(14)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -3,13 +3,12 @@
 // the real resident driver, on a headless machine without a trace.
 #include <benchmark/benchmark.h>
 
+#include "bench_machine.h"
 #include "client/kvis_client.h"
 #include "driver/driver.h"
 #include "machine/machine.h"
-#include "bench_machine.h"
 
 namespace {
-
 
 void BM_MouseMoveWithPointerHidden(benchmark::State& state) {
     bench_support::bootInStandardVga();

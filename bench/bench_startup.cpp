@@ -4,14 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_machine.h"
 #include "client/kvis_client.h"
 #include "driver/driver.h"
 #include "machine/machine.h"
 #include "shell/shell.h"
-#include "bench_machine.h"
 
 namespace {
-
 
 // Boot the machine, make the driver resident, run the start-up sequence up
 // to the painted screen with the pointer shown.

@@ -22,20 +22,26 @@ std::int16_t raiseForHandle(Request& r) {
 // still adds its increment.
 std::uint16_t service15Word(std::int16_t variant, std::int16_t flag) {
     std::uint16_t base = 0;
-    if (variant == 0) base = 0x1500;
-    else if (variant == 1) base = 0x1501;
-    else if (variant == 2) base = 0x1502;
+    if (variant == 0)
+        base = 0x1500;
+    else if (variant == 1)
+        base = 0x1501;
+    else if (variant == 2)
+        base = 0x1502;
     return static_cast<std::uint16_t>(base + detail::flagIncrement(flag, 0x0A));
 }
 
-std::uint16_t listBoxWord(std::int16_t kind, std::int16_t option1, std::int16_t option3,
-                          std::int16_t wait) {
+std::uint16_t listBoxWord(std::int16_t kind, std::int16_t option1, std::int16_t option3, std::int16_t wait) {
     std::uint16_t base = 0;
-    if (kind == 0) base = 0x1B00;
-    else if (kind == 1) base = 0x1B02;
+    if (kind == 0)
+        base = 0x1B00;
+    else if (kind == 1)
+        base = 0x1B02;
     if (base == 0x1B00) {
-        if (option3 == 1) base = 0x1B03;
-        else if (option1 == 1) base = 0x1B01;
+        if (option3 == 1)
+            base = 0x1B03;
+        else if (option1 == 1)
+            base = 0x1B01;
     }
     return static_cast<std::uint16_t>(base + detail::flagIncrement(wait, 0x10));
 }
@@ -48,16 +54,14 @@ std::uint16_t twoVariantWord(std::uint8_t function, std::int16_t variant) {
 
 }  // namespace
 
-std::int16_t kvWindow(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-                      const char* title) {
+std::int16_t kvWindow(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, const char* title) {
     Request r;
     r.ah(0x14).bx(x1).cx(y1).dx(x2).di(y2).textEsSi(title);
     return raiseForHandle(r);
 }
 
-std::int16_t kvService15(std::int16_t first, std::int16_t second, std::int16_t third,
-                         std::int16_t fourth, std::int16_t flag, const char* text1,
-                         std::int16_t variant, const char* text2) {
+std::int16_t kvService15(std::int16_t first, std::int16_t second, std::int16_t third, std::int16_t fourth,
+                         std::int16_t flag, const char* text1, std::int16_t variant, const char* text2) {
     Request r;
     r.ax(service15Word(variant, flag)).bx(first).cx(second).dxWord(detail::packBytes(third, fourth));
     r.textDsDi(text1).textEsSi(text2);
@@ -72,24 +76,22 @@ std::int16_t kvButton(std::int16_t x, std::int16_t y, std::int16_t subFunction, 
     return raiseForHandle(r);
 }
 
-std::int16_t kvService17(std::int16_t first, std::int16_t second, std::int16_t third,
-                         const char* text) {
+std::int16_t kvService17(std::int16_t first, std::int16_t second, std::int16_t third, const char* text) {
     Request r;
     r.ax(0x1700).bx(first).cx(second).dx(third).textEsSi(text);
     return raiseForHandle(r);
 }
 
-std::int16_t kvService18(std::int16_t first, std::int16_t second, std::int16_t third,
-                         std::int16_t fourth, std::int16_t subFunction, const char* text1,
-                         const char* text2) {
+std::int16_t kvService18(std::int16_t first, std::int16_t second, std::int16_t third, std::int16_t fourth,
+                         std::int16_t subFunction, const char* text1, const char* text2) {
     Request r;
     r.ax(detail::functionWord(0x18, subFunction)).bx(first).cx(second);
     r.dxWord(detail::packBytes(third, fourth)).textEsSi(text1).textDsDi(text2);
     return raiseForHandle(r);
 }
 
-std::int16_t kvService19(std::int16_t first, std::int16_t second, std::int16_t third,
-                         std::int16_t fourth, const char* text) {
+std::int16_t kvService19(std::int16_t first, std::int16_t second, std::int16_t third, std::int16_t fourth,
+                         const char* text) {
     Request r;
     r.ax(0x1900).bx(first).cx(second).dx(third).di(fourth).textEsSi(text);
     return raiseForHandle(r);
@@ -117,8 +119,8 @@ std::int16_t kvListBox(std::int16_t x, std::int16_t y, std::int16_t kind, std::i
     return detail::asSigned(answer.bx);
 }
 
-std::int16_t kvService1C(std::int16_t first, std::int16_t second, std::int16_t third,
-                         std::int16_t fourth, std::int16_t variant, const char* text) {
+std::int16_t kvService1C(std::int16_t first, std::int16_t second, std::int16_t third, std::int16_t fourth,
+                         std::int16_t variant, const char* text) {
     Request r;
     r.ax(twoVariantWord(0x1C, variant)).bx(first).cx(second).dx(third).di(fourth).textEsSi(text);
     return raiseForHandle(r);
@@ -131,15 +133,15 @@ std::int16_t kvSlider(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::in
     return raiseForHandle(r);
 }
 
-std::int16_t kvService1E(std::int16_t first, std::int16_t second, std::int16_t third,
-                         std::int16_t fourth, std::int16_t fifth, std::int16_t sixth) {
+std::int16_t kvService1E(std::int16_t first, std::int16_t second, std::int16_t third, std::int16_t fourth,
+                         std::int16_t fifth, std::int16_t sixth) {
     Request r;
     r.ax(0x1E00).bx(first).cx(second).dx(third).di(fourth).es(fifth).si(sixth);
     return raiseForHandle(r);
 }
 
-std::int16_t kvService1F(std::int16_t first, std::int16_t second, std::int16_t third,
-                         std::int16_t fourth, const char* text) {
+std::int16_t kvService1F(std::int16_t first, std::int16_t second, std::int16_t third, std::int16_t fourth,
+                         const char* text) {
     Request r;
     r.ah(0x1F).bx(first).cx(second).dx(third).di(fourth).textEsSi(text);
     return raiseForHandle(r);

@@ -15,8 +15,8 @@ void kvService28(const char* text) {
 }
 
 std::int16_t kvText(std::int16_t x, std::int16_t y, std::int16_t diLow, std::int16_t diHigh,
-                    std::int16_t dlLow, std::int16_t height, std::int16_t dhHigh,
-                    std::int16_t subFunction, std::int16_t dlHigh, const char* text) {
+                    std::int16_t dlLow, std::int16_t height, std::int16_t dhHigh, std::int16_t subFunction,
+                    std::int16_t dlHigh, const char* text) {
     // Byte arithmetic wraps at 8 bits: height 1..16 travels as height - 1 in
     // the low nibble of DH, the 4-bit dhHigh and dlHigh in the high nibbles.
     const int dh = dhHigh * 16 + height - 1;

@@ -69,26 +69,22 @@ void kvService11(std::int16_t first, std::int16_t second, std::int16_t third, st
 
 // ---- controls (each returns the control's handle)
 // Opens a window with a title bar and a close box.
-std::int16_t kvWindow(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-                      const char* title);
+std::int16_t kvWindow(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, const char* title);
 // Service 0x15 (variant 0 to 2, flag adds 0x0A): accepted without effect;
 // returns the driver's BX.
-std::int16_t kvService15(std::int16_t first, std::int16_t second, std::int16_t third,
-                         std::int16_t fourth, std::int16_t flag, const char* text1,
-                         std::int16_t variant, const char* text2);
+std::int16_t kvService15(std::int16_t first, std::int16_t second, std::int16_t third, std::int16_t fourth,
+                         std::int16_t flag, const char* text1, std::int16_t variant, const char* text2);
 // Creates a push button with a caption.
 std::int16_t kvButton(std::int16_t x, std::int16_t y, std::int16_t subFunction, std::int16_t fourth,
                       std::int16_t fifth, const char* caption);
 // Service 0x17: accepted without effect; returns the driver's BX.
-std::int16_t kvService17(std::int16_t first, std::int16_t second, std::int16_t third,
-                         const char* text);
+std::int16_t kvService17(std::int16_t first, std::int16_t second, std::int16_t third, const char* text);
 // Service 0x18 (two texts): accepted without effect; returns the driver's BX.
-std::int16_t kvService18(std::int16_t first, std::int16_t second, std::int16_t third,
-                         std::int16_t fourth, std::int16_t subFunction, const char* text1,
-                         const char* text2);
+std::int16_t kvService18(std::int16_t first, std::int16_t second, std::int16_t third, std::int16_t fourth,
+                         std::int16_t subFunction, const char* text1, const char* text2);
 // Service 0x19: accepted without effect; returns the driver's BX.
-std::int16_t kvService19(std::int16_t first, std::int16_t second, std::int16_t third,
-                         std::int16_t fourth, const char* text);
+std::int16_t kvService19(std::int16_t first, std::int16_t second, std::int16_t third, std::int16_t fourth,
+                         const char* text);
 // Creates an edit box of columns x lines characters that edits `buffer` in place.
 std::int16_t kvEditBox(std::int16_t x, std::int16_t y, std::int16_t columns, std::int16_t lines,
                        std::int16_t subFunction, char* buffer);
@@ -99,18 +95,18 @@ std::int16_t kvListBox(std::int16_t x, std::int16_t y, std::int16_t kind, std::i
                        std::int16_t rowsLow, std::int16_t rowWidth, std::int16_t option1,
                        std::int16_t option3, std::int16_t wait, const char* text);
 // Service 0x1C (variant 0 or 1): accepted without effect; returns the driver's BX.
-std::int16_t kvService1C(std::int16_t first, std::int16_t second, std::int16_t third,
-                         std::int16_t fourth, std::int16_t variant, const char* text);
+std::int16_t kvService1C(std::int16_t first, std::int16_t second, std::int16_t third, std::int16_t fourth,
+                         std::int16_t variant, const char* text);
 // Creates a slider with its knob at `position` and returns its handle, or,
 // when `slider` is an existing slider's handle, moves that slider's knob.
 std::int16_t kvSlider(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                       std::int16_t position, std::int16_t variant, std::int16_t slider);
 // Service 0x1E: accepted without effect; returns the driver's BX.
-std::int16_t kvService1E(std::int16_t first, std::int16_t second, std::int16_t third,
-                         std::int16_t fourth, std::int16_t fifth, std::int16_t sixth);
+std::int16_t kvService1E(std::int16_t first, std::int16_t second, std::int16_t third, std::int16_t fourth,
+                         std::int16_t fifth, std::int16_t sixth);
 // Service 0x1F: accepted without effect; returns the driver's BX.
-std::int16_t kvService1F(std::int16_t first, std::int16_t second, std::int16_t third,
-                         std::int16_t fourth, const char* text);
+std::int16_t kvService1F(std::int16_t first, std::int16_t second, std::int16_t third, std::int16_t fourth,
+                         const char* text);
 
 // ---- events and text
 // Service 0x28: a text the driver accepts without effect.
@@ -118,8 +114,8 @@ void kvService28(const char* text);
 // Draws a text at (x, y) in the given character height (1 to 16); the other
 // bytes are packed into DI, DH and DL as 8-bit values.
 std::int16_t kvText(std::int16_t x, std::int16_t y, std::int16_t diLow, std::int16_t diHigh,
-                    std::int16_t dlLow, std::int16_t height, std::int16_t dhHigh,
-                    std::int16_t subFunction, std::int16_t dlHigh, const char* text);
+                    std::int16_t dlLow, std::int16_t height, std::int16_t dhHigh, std::int16_t subFunction,
+                    std::int16_t dlHigh, const char* text);
 // Removes a control and gives back what was under it.
 void kvRemoveControl(std::int16_t handle);
 // Service 0x33: a word in DI, accepted without effect.

@@ -16,8 +16,12 @@
 
 namespace kvis::detail {
 
-inline std::uint16_t word(std::int16_t value) { return static_cast<std::uint16_t>(value); }
-inline std::uint8_t lowByte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
+inline std::uint16_t word(std::int16_t value) {
+    return static_cast<std::uint16_t>(value);
+}
+inline std::uint8_t lowByte(int value) {
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
 // Two byte arguments packed into DX: the first into DH, the second into DL.
 inline std::uint16_t packBytes(int high, int low) {
     return static_cast<std::uint16_t>((lowByte(high) << 8) | lowByte(low));
@@ -37,7 +41,9 @@ inline std::uint16_t flagIncrement(std::int16_t flag, std::uint16_t increment) {
 // What a null text pointer is sent as: a text is never a null pointer on the
 // way to the driver, an absent text is the empty one.
 inline constexpr char kEmptyText[] = "";
-inline const char* textOrEmpty(const char* text) { return text != nullptr ? text : kEmptyText; }
+inline const char* textOrEmpty(const char* text) {
+    return text != nullptr ? text : kEmptyText;
+}
 
 class Request {
 public:
@@ -105,7 +111,9 @@ private:
     }
 };
 
-inline std::int16_t asSigned(std::uint16_t v) { return static_cast<std::int16_t>(v); }
+inline std::int16_t asSigned(std::uint16_t v) {
+    return static_cast<std::int16_t>(v);
+}
 
 // Slot k (1, 2, 3) of a caller's result record: a little-endian word at byte
 // offset 2k - 1. Written byte by byte: the record need not be aligned, and

@@ -13,8 +13,12 @@ namespace {
 std::uint16_t dataSegment = 0;
 }
 
-void kvUseDataSegment(std::uint16_t segment) { dataSegment = segment; }
-std::uint16_t kvDataSegment() { return dataSegment; }
+void kvUseDataSegment(std::uint16_t segment) {
+    dataSegment = segment;
+}
+std::uint16_t kvDataSegment() {
+    return dataSegment;
+}
 
 using detail::Request;
 using namespace machine;

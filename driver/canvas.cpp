@@ -21,14 +21,16 @@ Rect Canvas::clip(Rect r) const {
 
 std::uint32_t Canvas::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= width() || y >= height()) return 0;
-    return video_.pixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(video_.width()) + static_cast<std::size_t>(x)];
+    return video_.pixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(video_.width()) +
+                           static_cast<std::size_t>(x)];
 }
 
 void Canvas::fill(Rect r, std::uint32_t value) {
     r = clip(r);
     if (r.empty()) return;
     const auto stride = static_cast<std::size_t>(video_.width());
-    std::uint32_t* row = video_.pixels() + static_cast<std::size_t>(r.y1) * stride + static_cast<std::size_t>(r.x1);
+    std::uint32_t* row =
+        video_.pixels() + static_cast<std::size_t>(r.y1) * stride + static_cast<std::size_t>(r.x1);
     const auto count = static_cast<std::size_t>(r.width());
     // wchar_t is 32 bits here, and the C library's wmemset is as fast as memset.
     static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
@@ -36,7 +38,8 @@ void Canvas::fill(Rect r, std::uint32_t value) {
     if (r.x1 == 0 && r.width() == video_.width()) {
         std::wmemset(reinterpret_cast<wchar_t*>(row), wide, count * static_cast<std::size_t>(r.height()));
     } else {
-        for (int y = r.y1; y <= r.y2; ++y, row += stride) std::wmemset(reinterpret_cast<wchar_t*>(row), wide, count);
+        for (int y = r.y1; y <= r.y2; ++y, row += stride)
+            std::wmemset(reinterpret_cast<wchar_t*>(row), wide, count);
     }
     video_.invalidate();
 }
@@ -92,8 +95,10 @@ int Canvas::text(int x, int y, const char* text, int height, std::uint32_t foreg
             if (py < 0 || py >= this->height()) continue;
             for (int gx = 0; gx < 8; ++gx) {
                 const int px = x + drawn + gx;
-                if ((glyph[gy] & (0x80 >> gx)) != 0) pixel(px, py, foreground);
-                else if (background) pixel(px, py, *background);
+                if ((glyph[gy] & (0x80 >> gx)) != 0)
+                    pixel(px, py, foreground);
+                else if (background)
+                    pixel(px, py, *background);
             }
         }
         drawn += 8;
@@ -105,11 +110,13 @@ SavedArea Canvas::save(Rect r) const {
     SavedArea saved;
     saved.area = clip(r);
     if (saved.area.empty()) return saved;
-    saved.pixels.reserve(static_cast<std::size_t>(saved.area.width()) * static_cast<std::size_t>(saved.area.height()));
+    saved.pixels.reserve(static_cast<std::size_t>(saved.area.width()) *
+                         static_cast<std::size_t>(saved.area.height()));
     const auto stride = static_cast<std::size_t>(video_.width());
     const auto count = static_cast<std::size_t>(saved.area.width());
     for (int y = saved.area.y1; y <= saved.area.y2; ++y) {
-        const std::uint32_t* row = video_.pixels() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(saved.area.x1);
+        const std::uint32_t* row =
+            video_.pixels() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(saved.area.x1);
         saved.pixels.insert(saved.pixels.end(), row, row + count);
     }
     return saved;

@@ -42,7 +42,8 @@ public:
 
     void pixel(int x, int y, std::uint32_t value) {
         if (x < 0 || y < 0 || x >= width() || y >= height()) return;
-        video_.pixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(video_.width()) + static_cast<std::size_t>(x)] = value;
+        video_.pixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(video_.width()) +
+                        static_cast<std::size_t>(x)] = value;
         video_.invalidate();
     }
     std::uint32_t pixelAt(int x, int y) const;

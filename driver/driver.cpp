@@ -46,22 +46,28 @@ const std::array<const ServiceInfo*, 256>& serviceIndex() {
 void entryPoint(void* context, machine::Registers& regs) {
     auto& driver = *static_cast<Driver*>(context);
     const ServiceInfo* service = serviceIndex()[regs.ah()];
-    if (service) service->handler(driver, regs);
-    else serviceNothing(driver, regs);
+    if (service)
+        service->handler(driver, regs);
+    else
+        serviceNothing(driver, regs);
 }
 
 std::unique_ptr<Driver> resident;
 
 }  // namespace
 
-const ServiceInfo* findService(std::uint8_t number) { return serviceIndex()[number]; }
+const ServiceInfo* findService(std::uint8_t number) {
+    return serviceIndex()[number];
+}
 
 Driver::Driver(machine::Machine& machine)
     : pc(machine), canvas(machine.video()), controls(std::make_unique<ControlSet>(*this)) {}
 
 Driver::~Driver() = default;
 
-void Driver::syncPointer() { pc.video().setPointerPosition(pc.input().mouseX(), pc.input().mouseY()); }
+void Driver::syncPointer() {
+    pc.video().setPointerPosition(pc.input().mouseX(), pc.input().mouseY());
+}
 
 void install(machine::Machine& pc) {
     resident = std::make_unique<Driver>(pc);

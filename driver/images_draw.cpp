@@ -69,15 +69,18 @@ void drawPicture(Canvas& canvas, const images::Picture& picture, int x, int y) {
     const auto stride = static_cast<std::size_t>(video.width());
     const auto count = static_cast<std::size_t>(visible.width());
     for (int sy = visible.y1; sy <= visible.y2; ++sy) {
-        const std::uint32_t* from = picture.argb.data() +
-                                    static_cast<std::size_t>(sy - y) * static_cast<std::size_t>(picture.width) +
-                                    static_cast<std::size_t>(visible.x1 - x);
-        std::uint32_t* to = video.pixels() + static_cast<std::size_t>(sy) * stride + static_cast<std::size_t>(visible.x1);
+        const std::uint32_t* from =
+            picture.argb.data() + static_cast<std::size_t>(sy - y) * static_cast<std::size_t>(picture.width) +
+            static_cast<std::size_t>(visible.x1 - x);
+        std::uint32_t* to =
+            video.pixels() + static_cast<std::size_t>(sy) * stride + static_cast<std::size_t>(visible.x1);
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint32_t argb = from[i];
             const std::uint32_t alpha = argb >> 24;
-            if (alpha == 0xFF) to[i] = colours.valueOf(argb);
-            else if (alpha != 0) to[i] = colours.blend(argb, to[i]);
+            if (alpha == 0xFF)
+                to[i] = colours.valueOf(argb);
+            else if (alpha != 0)
+                to[i] = colours.blend(argb, to[i]);
         }
     }
     video.invalidate();

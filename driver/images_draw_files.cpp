@@ -1,6 +1,5 @@
 #include "driver/images_draw_files.h"
 
-
 #include "driver/images/bmp_decoder.h"
 #include "driver/images/ico_decoder.h"
 #include "driver/images/png_decoder.h"
@@ -15,7 +14,8 @@ images::PictureResult decodeAny(images::Bytes bytes, int iconSize) {
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return images::decodeBmp(bytes);
     if (images::isPng(bytes)) return images::decodePng(bytes);
     // Icon and cursor directories: reserved word 0, type 1 or 2.
-    if (bytes.size() >= 4 && bytes[0] == 0 && bytes[1] == 0 && (bytes[2] == 1 || bytes[2] == 2) && bytes[3] == 0)
+    if (bytes.size() >= 4 && bytes[0] == 0 && bytes[1] == 0 && (bytes[2] == 1 || bytes[2] == 2) &&
+        bytes[3] == 0)
         return images::decodeIco(bytes, iconSize);
     return images::PictureResult::failure("not a bitmap, icon or PNG file");
 }
@@ -32,7 +32,8 @@ std::string printable(const char* name) {
 }
 
 PictureFile failed(const char* dosPath, PictureFileProblem problem, std::string reason) {
-    const std::string name = *dosPath ? machine::cp850ToUtf8(printable(dosPath)) : std::string("picture file");
+    const std::string name =
+        *dosPath ? machine::cp850ToUtf8(printable(dosPath)) : std::string("picture file");
     machine::diagnostic(name + ": " + reason);
     PictureFile file;
     file.problem = problem;
@@ -45,7 +46,9 @@ PictureFile failed(const char* dosPath, PictureFileProblem problem, std::string 
 PictureFile readPictureFile(const char* dosPath, int iconSize) {
     if (!dosPath || !*dosPath) return failed("", PictureFileProblem::Unreadable, "no file name given");
     machine::dos::FileRead read = machine::dos::readFile(dosPath, kMaxPictureFileBytes);
-    if (!read.ok) return failed(dosPath, PictureFileProblem::Unreadable, read.error.empty() ? "cannot read" : read.error);
+    if (!read.ok)
+        return failed(dosPath, PictureFileProblem::Unreadable,
+                      read.error.empty() ? "cannot read" : read.error);
     images::PictureResult decoded = decodeAny(read.bytes, iconSize);
     if (!decoded.ok()) return failed(dosPath, PictureFileProblem::NotAPicture, decoded.error());
     PictureFile file;

@@ -12,10 +12,10 @@ namespace {
 // The source pixels that make one target pixel along one axis, with their
 // weights (summing to 1).
 struct Taps {
-    std::vector<int> first;       // per target pixel: index into `sources`
-    std::vector<int> count;       // per target pixel: number of taps
-    std::vector<int> sources;     // source index of each tap
-    std::vector<float> weights;   // weight of each tap
+    std::vector<int> first;      // per target pixel: index into `sources`
+    std::vector<int> count;      // per target pixel: number of taps
+    std::vector<int> sources;    // source index of each tap
+    std::vector<float> weights;  // weight of each tap
 };
 
 Taps tapsFor(int from, int to, Enlarge enlarge) {
@@ -34,7 +34,8 @@ Taps tapsFor(int from, int to, Enlarge enlarge) {
             const long long begin = static_cast<long long>(i) * from, end = begin + from;
             for (long long j = begin / to; j * to < end; ++j) {
                 const long long overlap = std::min(end, (j + 1) * to) - std::max(begin, j * to);
-                if (overlap > 0) add(static_cast<int>(j), static_cast<float>(overlap) / static_cast<float>(from));
+                if (overlap > 0)
+                    add(static_cast<int>(j), static_cast<float>(overlap) / static_cast<float>(from));
             }
         } else if (to == from || enlarge == Enlarge::RepeatPixels) {
             // The source pixel under the target pixel's centre.

@@ -26,16 +26,16 @@ std::optional<PointerImage> decodeCursorFile(const std::vector<std::uint8_t>& by
     image.hotY = bytes[6];
     image.argb.assign(256, 0);
     for (int row = 0; row < 16; ++row) {
-        auto word = [&](std::size_t at) {
-            return static_cast<unsigned>(bytes[at] | (bytes[at + 1] << 8));
-        };
+        auto word = [&](std::size_t at) { return static_cast<unsigned>(bytes[at] | (bytes[at + 1] << 8)); };
         const unsigned screen = word(8 + static_cast<std::size_t>(row) * 2);
         const unsigned pointer = word(40 + static_cast<std::size_t>(row) * 2);
         for (int column = 0; column < 16; ++column) {
             const unsigned bit = 0x8000u >> column;
             std::uint32_t pixel = 0;  // transparent
-            if (pointer & bit) pixel = 0xFFFFFFFFu;
-            else if (!(screen & bit)) pixel = 0xFF000000u;
+            if (pointer & bit)
+                pixel = 0xFFFFFFFFu;
+            else if (!(screen & bit))
+                pixel = 0xFF000000u;
             image.argb[static_cast<std::size_t>(row * 16 + column)] = pixel;
         }
     }

@@ -25,30 +25,30 @@ struct ServiceInfo {
 const ServiceInfo* findService(std::uint8_t number);
 
 // Modes, boxes and the pointer (services_mode.cpp).
-void serviceSetMode(Driver&, machine::Registers&);       // 0x0A
-void serviceBox(Driver&, machine::Registers&);           // 0x10
-void serviceMouseOn(Driver&, machine::Registers&);       // 0x2D
-void serviceMouseOff(Driver&, machine::Registers&);      // 0x2E
-void serviceMouseMove(Driver&, machine::Registers&);     // 0x2F
+void serviceSetMode(Driver&, machine::Registers&);    // 0x0A
+void serviceBox(Driver&, machine::Registers&);        // 0x10
+void serviceMouseOn(Driver&, machine::Registers&);    // 0x2D
+void serviceMouseOff(Driver&, machine::Registers&);   // 0x2E
+void serviceMouseMove(Driver&, machine::Registers&);  // 0x2F
 // Pixels and lines (services_drawing.cpp).
-void servicePutPixel(Driver&, machine::Registers&);      // 0x0B
-void serviceLine(Driver&, machine::Registers&);          // 0x0F
+void servicePutPixel(Driver&, machine::Registers&);  // 0x0B
+void serviceLine(Driver&, machine::Registers&);      // 0x0F
 // Controls, text and events (services_controls.cpp).
-void serviceWindow(Driver&, machine::Registers&);        // 0x14
-void serviceButton(Driver&, machine::Registers&);        // 0x16
-void serviceEditBox(Driver&, machine::Registers&);       // 0x1A
-void serviceListBox(Driver&, machine::Registers&);       // 0x1B
-void serviceSlider(Driver&, machine::Registers&);        // 0x1D
-void serviceText(Driver&, machine::Registers&);          // 0x29
-void serviceRemoveControl(Driver&, machine::Registers&); // 0x32
-void serviceWaitEvent(Driver&, machine::Registers&);     // 0x3B
+void serviceWindow(Driver&, machine::Registers&);         // 0x14
+void serviceButton(Driver&, machine::Registers&);         // 0x16
+void serviceEditBox(Driver&, machine::Registers&);        // 0x1A
+void serviceListBox(Driver&, machine::Registers&);        // 0x1B
+void serviceSlider(Driver&, machine::Registers&);         // 0x1D
+void serviceText(Driver&, machine::Registers&);           // 0x29
+void serviceRemoveControl(Driver&, machine::Registers&);  // 0x32
+void serviceWaitEvent(Driver&, machine::Registers&);      // 0x3B
 // Pictures (services_images.cpp).
-void serviceDrawIcon(Driver&, machine::Registers&);      // 0x3C
-void serviceDrawBitmap(Driver&, machine::Registers&);    // 0x3D
-void serviceBackground(Driver&, machine::Registers&);    // 0x3E
+void serviceDrawIcon(Driver&, machine::Registers&);    // 0x3C
+void serviceDrawBitmap(Driver&, machine::Registers&);  // 0x3D
+void serviceBackground(Driver&, machine::Registers&);  // 0x3E
 // Services no program calls (services_unused.cpp).
-void serviceNothing(Driver&, machine::Registers&);       // 0 and every number without a row
-void serviceReadPixel(Driver&, machine::Registers&);     // 0x0C: colour number in SI, ES = 0xFFFF
-void serviceEmptyReport(Driver&, machine::Registers&);   // 0x0E: 0 in BX, CX, DX
+void serviceNothing(Driver&, machine::Registers&);      // 0 and every number without a row
+void serviceReadPixel(Driver&, machine::Registers&);    // 0x0C: colour number in SI, ES = 0xFFFF
+void serviceEmptyReport(Driver&, machine::Registers&);  // 0x0E: 0 in BX, CX, DX
 
 }  // namespace driver

@@ -5,10 +5,9 @@
 // Answers: every create answers the control's handle in BX (never 0), or
 // BX = 0 when it made nothing: in text mode, where nothing can be shown; for
 // an edit box without a column or a line; and when the live controls have
-// reached the driver's limits (driver/controls/control_set.h). The wait answers BX = handle, CX = detail, DX = 0, where the
-// detail is: list box, the chosen row (from 1); slider, 3 to page back and
-// 4 to page forward; edit box, the length of the text written into the
-// buffer; button and window close box, 0.
+// reached the driver's limits (driver/controls/control_set.h). The wait answers BX = handle, CX = detail, DX
+// = 0, where the detail is: list box, the chosen row (from 1); slider, 3 to page back and 4 to page forward;
+// edit box, the length of the text written into the buffer; button and window close box, 0.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -17,16 +16,18 @@
 #include "driver/controls/control_set.h"
 #include "driver/controls/edit_box.h"
 #include "driver/controls/list_box.h"
+#include "driver/controls/look.h"
 #include "driver/controls/slider.h"
 #include "driver/controls/window.h"
-#include "driver/controls/look.h"
 #include "driver/services.h"
 
 namespace driver {
 
 namespace {
 
-int word(std::uint16_t field) { return static_cast<std::int16_t>(field); }
+int word(std::uint16_t field) {
+    return static_cast<std::int16_t>(field);
+}
 
 const char* textOf(const machine::Registers& regs) {
     if (regs.bufferEsSi) return regs.bufferEsSi;
@@ -44,7 +45,8 @@ int roomBottom(ControlSet& controls, const Canvas& canvas, int x, int y) {
 }  // namespace
 
 void serviceWindow(Driver& d, machine::Registers& regs) {
-    auto window = std::make_unique<Window>(word(regs.bx), word(regs.cx), word(regs.dx), word(regs.di), textOf(regs));
+    auto window =
+        std::make_unique<Window>(word(regs.bx), word(regs.cx), word(regs.dx), word(regs.di), textOf(regs));
     regs.bx = 0;
     if (!d.canvas.active()) return;
     regs.bx = static_cast<std::uint16_t>(d.controls->add(std::move(window)));

@@ -51,17 +51,26 @@ enum Answer : std::uint16_t { kDrawn = 0, kNoScreen = 1, kUnreadable = 2, kNotAP
 
 std::uint16_t answerFor(const PictureFile& file) {
     switch (file.problem) {
-    case PictureFileProblem::None: return kDrawn;
-    case PictureFileProblem::Unreadable: return kUnreadable;
-    case PictureFileProblem::NotAPicture: return kNotAPicture;
+        case PictureFileProblem::None:
+            return kDrawn;
+        case PictureFileProblem::Unreadable:
+            return kUnreadable;
+        case PictureFileProblem::NotAPicture:
+            return kNotAPicture;
     }
     return kNotAPicture;
 }
 
-int word(std::uint16_t field) { return static_cast<std::int16_t>(field); }
+int word(std::uint16_t field) {
+    return static_cast<std::int16_t>(field);
+}
 
-const char* textEsSi(const machine::Registers& regs) { return regs.textEsSi ? regs.textEsSi : ""; }
-const char* textDsDi(const machine::Registers& regs) { return regs.textDsDi ? regs.textDsDi : ""; }
+const char* textEsSi(const machine::Registers& regs) {
+    return regs.textEsSi ? regs.textEsSi : "";
+}
+const char* textDsDi(const machine::Registers& regs) {
+    return regs.textDsDi ? regs.textDsDi : "";
+}
 
 // Black or white, whichever stands out more against the screen where the
 // label goes: by the contrast of relative luminances, black wins above a
@@ -121,7 +130,8 @@ void serviceDrawIcon(Driver& d, machine::Registers& regs) {
     const int width = Canvas::textWidth(label);
     const int labelX = x + (kIconCell - width) / 2;
     const int labelY = y + kIconCell + kLabelGap;
-    const std::uint32_t colour = labelColour(d.canvas, {labelX, labelY, labelX + width - 1, labelY + kLabelHeight - 1});
+    const std::uint32_t colour =
+        labelColour(d.canvas, {labelX, labelY, labelX + width - 1, labelY + kLabelHeight - 1});
     d.canvas.text(labelX, labelY, label, kLabelHeight, colour);
 }
 
@@ -151,7 +161,8 @@ void serviceBackground(Driver& d, machine::Registers& regs) {
     if (!*name || file.problem != PictureFileProblem::None) return;
     const int width = d.canvas.width(), height = d.canvas.height();
     if (regs.al() == 0) {
-        drawPicture(d.canvas, file.picture, (width - file.picture.width) / 2, (height - file.picture.height) / 2);
+        drawPicture(d.canvas, file.picture, (width - file.picture.width) / 2,
+                    (height - file.picture.height) / 2);
         return;
     }
     const Enlarge enlarge = d.canvas.video().indexed() ? Enlarge::RepeatPixels : Enlarge::Interpolate;

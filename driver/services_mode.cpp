@@ -58,7 +58,8 @@ void serviceSetMode(Driver& d, machine::Registers& regs) {
         const ModeStatus status = switchOn(d);
         if (status != kModeSet) return answerMode(d, regs, status);
     }
-    if (d.pc.video().setGraphicsMode(*mode) != machine::ModeSetResult::Ok) return answerMode(d, regs, kModeFailed);
+    if (d.pc.video().setGraphicsMode(*mode) != machine::ModeSetResult::Ok)
+        return answerMode(d, regs, kModeFailed);
     d.on = true;
     d.modeCode = code;
     d.controls->clear();
@@ -90,28 +91,33 @@ void serviceBox(Driver& d, machine::Registers& regs) {
     }
     const std::uint32_t white = d.canvas.colour(15), grey = d.canvas.colour(8), black = d.canvas.colour(0);
     switch (style) {
-    case 0: d.canvas.frame(r, colour); break;
-    case 1: d.canvas.fill(r, colour); break;
-    case 2:
-    case 3: {
-        d.canvas.fill(r, colour);
-        const std::uint32_t light = style == 2 ? white : grey, dark = style == 2 ? grey : white;
-        d.canvas.horizontal(r.x1, r.x2, r.y1, light);
-        d.canvas.vertical(r.x1, r.y1, r.y2, light);
-        d.canvas.horizontal(r.x1, r.x2, r.y2, dark);
-        d.canvas.vertical(r.x2, r.y1, r.y2, dark);
-        break;
-    }
-    case 4:
-        d.canvas.frame(r, colour);
-        d.canvas.horizontal(r.x1 + 1, r.x2 + 1, r.y2 + 1, black);
-        d.canvas.vertical(r.x2 + 1, r.y1 + 1, r.y2 + 1, black);
-        break;
-    case 5:
-        d.canvas.fill(r, colour);
-        d.canvas.frame(r, black);
-        break;
-    default: break;
+        case 0:
+            d.canvas.frame(r, colour);
+            break;
+        case 1:
+            d.canvas.fill(r, colour);
+            break;
+        case 2:
+        case 3: {
+            d.canvas.fill(r, colour);
+            const std::uint32_t light = style == 2 ? white : grey, dark = style == 2 ? grey : white;
+            d.canvas.horizontal(r.x1, r.x2, r.y1, light);
+            d.canvas.vertical(r.x1, r.y1, r.y2, light);
+            d.canvas.horizontal(r.x1, r.x2, r.y2, dark);
+            d.canvas.vertical(r.x2, r.y1, r.y2, dark);
+            break;
+        }
+        case 4:
+            d.canvas.frame(r, colour);
+            d.canvas.horizontal(r.x1 + 1, r.x2 + 1, r.y2 + 1, black);
+            d.canvas.vertical(r.x2 + 1, r.y1 + 1, r.y2 + 1, black);
+            break;
+        case 5:
+            d.canvas.fill(r, colour);
+            d.canvas.frame(r, black);
+            break;
+        default:
+            break;
     }
 }
 

@@ -59,7 +59,8 @@ void serviceNothing(Driver&, machine::Registers&) {}
 void serviceReadPixel(Driver& d, machine::Registers& regs) {
     const int x = static_cast<std::int16_t>(regs.bx);
     const int y = static_cast<std::int16_t>(regs.cx);
-    const bool onScreen = d.canvas.active() && x >= 0 && y >= 0 && x < d.canvas.width() && y < d.canvas.height();
+    const bool onScreen =
+        d.canvas.active() && x >= 0 && y >= 0 && x < d.canvas.width() && y < d.canvas.height();
     regs.si = onScreen ? colourNumberOf(d.canvas.video(), d.canvas.pixelAt(x, y)) : kNoPixel;
     regs.es = kExtraWord;
 }

@@ -17,6 +17,8 @@ struct VideoModeInfo {
 std::optional<machine::GraphicsMode> videoMode(int code);
 
 // The text screen: 255 or -1.
-inline bool isTextModeCode(int code) { return code == 255 || code == -1; }
+inline bool isTextModeCode(int code) {
+    return code == 255 || code == -1;
+}
 
 }  // namespace driver

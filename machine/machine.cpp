@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "machine/pc/clock.h"
 #include "machine/dos/dos_files.h"
 #include "machine/host/script.h"
 #include "machine/host/terminal.h"
 #include "machine/host/trace.h"
+#include "machine/pc/clock.h"
 
 namespace machine {
 
@@ -120,49 +120,67 @@ void Machine::waitForUser(WaitKind) {
 void Machine::playAction(const ScriptAction& a) {
     auto where = [&] { return "script " + script_->name() + " line " + std::to_string(a.line) + ": "; };
     switch (a.kind) {
-    case ScriptAction::Kind::Click: {
-        InputEvent e;
-        e.x = a.x;
-        e.y = a.y;
-        e.kind = InputEvent::Kind::MouseMove;
-        input_->push(e);
-        e.button = kButtonLeft;
-        e.kind = InputEvent::Kind::MouseDown;
-        input_->push(e);
-        e.kind = InputEvent::Kind::MouseUp;
-        input_->push(e);
-        return;
-    }
-    case ScriptAction::Kind::Shot: {
-        std::string error;
-        video_->present();
-        const std::uint8_t* text = memory_->data() + Memory::linear(kColourTextSegment, 0);
-        if (!video_->saveScreenshot(a.file, text, error)) fail(where() + "cannot save " + a.file + ": " + error);
-        return;
-    }
-    case ScriptAction::Kind::Keys: return;
-    case ScriptAction::Kind::Pick:
-    case ScriptAction::Kind::Press:
-    case ScriptAction::Kind::SlideBack:
-    case ScriptAction::Kind::SlideForward:
-    case ScriptAction::Kind::Close: {
-        ControlAction c;
-        c.x = a.x;
-        c.y = a.y;
-        c.row = a.row;
-        const char* what = "control";
-        switch (a.kind) {
-        case ScriptAction::Kind::Pick: c.kind = ControlAction::Kind::Pick; what = "list box"; break;
-        case ScriptAction::Kind::Press: c.kind = ControlAction::Kind::Press; what = "button"; break;
-        case ScriptAction::Kind::SlideBack: c.kind = ControlAction::Kind::SlideBack; what = "slider"; break;
-        case ScriptAction::Kind::SlideForward: c.kind = ControlAction::Kind::SlideForward; what = "slider"; break;
-        default: c.kind = ControlAction::Kind::Close; what = "window"; break;
+        case ScriptAction::Kind::Click: {
+            InputEvent e;
+            e.x = a.x;
+            e.y = a.y;
+            e.kind = InputEvent::Kind::MouseMove;
+            input_->push(e);
+            e.button = kButtonLeft;
+            e.kind = InputEvent::Kind::MouseDown;
+            input_->push(e);
+            e.kind = InputEvent::Kind::MouseUp;
+            input_->push(e);
+            return;
         }
-        if (!actionTarget_ || !actionTarget_->perform(c))
-            fail(where() + "no " + what + " created at (" + std::to_string(a.x) + ", " + std::to_string(a.y) + ")" +
-                 (a.kind == ScriptAction::Kind::Pick ? " with a row " + std::to_string(a.row) : ""));
-        return;
-    }
+        case ScriptAction::Kind::Shot: {
+            std::string error;
+            video_->present();
+            const std::uint8_t* text = memory_->data() + Memory::linear(kColourTextSegment, 0);
+            if (!video_->saveScreenshot(a.file, text, error))
+                fail(where() + "cannot save " + a.file + ": " + error);
+            return;
+        }
+        case ScriptAction::Kind::Keys:
+            return;
+        case ScriptAction::Kind::Pick:
+        case ScriptAction::Kind::Press:
+        case ScriptAction::Kind::SlideBack:
+        case ScriptAction::Kind::SlideForward:
+        case ScriptAction::Kind::Close: {
+            ControlAction c;
+            c.x = a.x;
+            c.y = a.y;
+            c.row = a.row;
+            const char* what = "control";
+            switch (a.kind) {
+                case ScriptAction::Kind::Pick:
+                    c.kind = ControlAction::Kind::Pick;
+                    what = "list box";
+                    break;
+                case ScriptAction::Kind::Press:
+                    c.kind = ControlAction::Kind::Press;
+                    what = "button";
+                    break;
+                case ScriptAction::Kind::SlideBack:
+                    c.kind = ControlAction::Kind::SlideBack;
+                    what = "slider";
+                    break;
+                case ScriptAction::Kind::SlideForward:
+                    c.kind = ControlAction::Kind::SlideForward;
+                    what = "slider";
+                    break;
+                default:
+                    c.kind = ControlAction::Kind::Close;
+                    what = "window";
+                    break;
+            }
+            if (!actionTarget_ || !actionTarget_->perform(c))
+                fail(where() + "no " + what + " created at (" + std::to_string(a.x) + ", " +
+                     std::to_string(a.y) + ")" +
+                     (a.kind == ScriptAction::Kind::Pick ? " with a row " + std::to_string(a.row) : ""));
+            return;
+        }
     }
 }
 
@@ -185,8 +203,10 @@ Machine& boot(Settings settings) {
     std::unique_ptr<Script> script;
     if (!settings.scriptFile.empty()) {
         auto loaded = Script::load(settings.scriptFile);
-        if (auto* error = std::get_if<std::string>(&loaded)) scriptError = *error;
-        else script = std::make_unique<Script>(std::get<Script>(std::move(loaded)));
+        if (auto* error = std::get_if<std::string>(&loaded))
+            scriptError = *error;
+        else
+            script = std::make_unique<Script>(std::get<Script>(std::move(loaded)));
     }
     theMachine.reset();
     theMachine = std::make_unique<Machine>(std::move(settings));
@@ -208,11 +228,17 @@ Machine& pc() {
     return *theMachine;
 }
 
-bool booted() { return theMachine != nullptr; }
+bool booted() {
+    return theMachine != nullptr;
+}
 
-void setTerminateHandler(TerminateHandler handler) { terminateHandler = std::move(handler); }
+void setTerminateHandler(TerminateHandler handler) {
+    terminateHandler = std::move(handler);
+}
 
-void diagnostic(const std::string& message) { std::fprintf(stderr, "kvis: %s\n", message.c_str()); }
+void diagnostic(const std::string& message) {
+    std::fprintf(stderr, "kvis: %s\n", message.c_str());
+}
 
 Settings settingsFromEnvironmentOrExit() {
     auto parsed = parseSettings([](const char* name) { return std::getenv(name); });
@@ -223,11 +249,14 @@ Settings settingsFromEnvironmentOrExit() {
     return std::get<Settings>(std::move(parsed));
 }
 
-std::uint32_t Machine::readTicks() { return clock_->read(driverRequests_); }
+std::uint32_t Machine::readTicks() {
+    return clock_->read(driverRequests_);
+}
 
 std::int64_t Machine::uptimeMs() const {
     static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 }  // namespace machine

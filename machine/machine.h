@@ -24,13 +24,13 @@
 #include <vector>
 
 #include "machine/dos/dos.h"
+#include "machine/host/settings.h"
 #include "machine/pc/bios.h"
 #include "machine/pc/codepage.h"
 #include "machine/pc/font.h"
 #include "machine/pc/input.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/registers.h"
-#include "machine/host/settings.h"
 #include "machine/pc/video.h"
 
 namespace machine {
@@ -46,7 +46,7 @@ using InterruptHandler = void (*)(void* context, Registers& regs);
 struct ControlAction {
     enum class Kind { Pick, Press, SlideBack, SlideForward, Close };
     Kind kind = Kind::Press;
-    int x = 0;    // the position the program created the control at
+    int x = 0;  // the position the program created the control at
     int y = 0;
     int row = 0;  // Pick: row of the list text, counted from 1
 };

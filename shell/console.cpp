@@ -13,7 +13,9 @@ std::uint16_t conForeground = 7;
 std::uint16_t conBackground = 0;
 
 namespace {
-std::uint8_t low(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
+std::uint8_t low(int value) {
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
 }  // namespace
 
 void conReadCursor() {
@@ -22,7 +24,9 @@ void conReadCursor() {
     conRow = static_cast<std::int16_t>(cursor.row + 1);
 }
 
-void conPlaceCursor() { machine::bios::setCursor(0, low(conRow - 1), low(conColumn - 1)); }
+void conPlaceCursor() {
+    machine::bios::setCursor(0, low(conRow - 1), low(conColumn - 1));
+}
 
 void conClear() {
     conColumn = 1;
@@ -87,7 +91,9 @@ void waitTicks(std::uint8_t count, std::uint8_t multiplier) {
     }
 }
 
-std::int16_t keyPressed() { return machine::dos::inputStatus() ? -1 : 0; }
+std::int16_t keyPressed() {
+    return machine::dos::inputStatus() ? -1 : 0;
+}
 
 namespace {
 std::uint16_t randomA = 0x350B;

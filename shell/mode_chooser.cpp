@@ -13,8 +13,8 @@ struct ModeRow {
 };
 
 constexpr ModeRow kModeTable[10] = {
-    {" VGA  640x480  16 color,", 0},  {"SVGA  640x480 256 color,", 2}, {"SVGA  800x600 256 color,", 3},
-    {"SVGA 1024x768 256 color,", 4},  {"SVGA  640x480 16M color,", 7}, {"SVGA  800x600 16M color,", 8},
+    {" VGA  640x480  16 color,", 0},  {"SVGA  640x480 256 color,", 2},  {"SVGA  800x600 256 color,", 3},
+    {"SVGA 1024x768 256 color,", 4},  {"SVGA  640x480 16M color,", 7},  {"SVGA  800x600 16M color,", 8},
     {"SVGA 1024x768 16M color,", 9},  {"SVGA  640x480 64k color,", 12}, {"SVGA  800x600 64k color,", 13},
     {"SVGA 1024x768 64k color,", 14},
 };

@@ -37,10 +37,14 @@ void shellStartup(std::uint16_t reserve) {
     kvis::kvMouseOff();
     kvis::kvSetMode(0, 0);
     switch (kvis::kvStatus & 0xFF) {
-    case 1: failureExit("Standard VGA videomode could not be set", true);
-    case 2: failureExit("Mouse driver not found", true);
-    case 3: failureExit("Cursor.f16 file not found", true);
-    default: break;
+        case 1:
+            failureExit("Standard VGA videomode could not be set", true);
+        case 2:
+            failureExit("Mouse driver not found", true);
+        case 3:
+            failureExit("Cursor.f16 file not found", true);
+        default:
+            break;
     }
     screenWidth = kvis::kvResult1;
     screenHeight = kvis::kvResult2;

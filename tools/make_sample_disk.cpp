@@ -39,12 +39,28 @@ Colour mix(Colour x, Colour y, float t) {
 }
 
 // The 16 standard VGA colours, in colour-number order.
-const std::array<Colour, 16> kVga{rgb(0, 0, 0),      rgb(0, 0, 170),    rgb(0, 170, 0),    rgb(0, 170, 170),
-                                  rgb(170, 0, 0),    rgb(170, 0, 170),  rgb(170, 85, 0),   rgb(170, 170, 170),
-                                  rgb(85, 85, 85),   rgb(85, 85, 255),  rgb(85, 255, 85),  rgb(85, 255, 255),
-                                  rgb(255, 85, 85),  rgb(255, 85, 255), rgb(255, 255, 85), rgb(255, 255, 255)};
-enum Vga { Black, Blue, Green, Cyan, Red, Magenta, Brown, LightGrey, DarkGrey, LightBlue, LightGreen,
-           LightCyan, LightRed, LightMagenta, Yellow, White };
+const std::array<Colour, 16> kVga{rgb(0, 0, 0),     rgb(0, 0, 170),    rgb(0, 170, 0),    rgb(0, 170, 170),
+                                  rgb(170, 0, 0),   rgb(170, 0, 170),  rgb(170, 85, 0),   rgb(170, 170, 170),
+                                  rgb(85, 85, 85),  rgb(85, 85, 255),  rgb(85, 255, 85),  rgb(85, 255, 255),
+                                  rgb(255, 85, 85), rgb(255, 85, 255), rgb(255, 255, 85), rgb(255, 255, 255)};
+enum Vga {
+    Black,
+    Blue,
+    Green,
+    Cyan,
+    Red,
+    Magenta,
+    Brown,
+    LightGrey,
+    DarkGrey,
+    LightBlue,
+    LightGreen,
+    LightCyan,
+    LightRed,
+    LightMagenta,
+    Yellow,
+    White
+};
 
 // ------------------------------------------------------------------- canvas
 // Straight (not premultiplied) RGBA; shapes are painted with coverage from
@@ -85,7 +101,8 @@ public:
                     }
                 }
                 if (hits > 0) {
-                    blend(x, y, shade(x + 0.5, y + 0.5), static_cast<float>(hits) / static_cast<float>(samples * samples));
+                    blend(x, y, shade(x + 0.5, y + 0.5),
+                          static_cast<float>(hits) / static_cast<float>(samples * samples));
                 }
             }
         }
@@ -101,16 +118,18 @@ auto solid(Colour c) {
     return [c](double, double) { return c; };
 }
 
-void ellipse(Canvas& canvas, double cx, double cy, double rx, double ry, double angle, Colour c, int samples = 4) {
+void ellipse(Canvas& canvas, double cx, double cy, double rx, double ry, double angle, Colour c,
+             int samples = 4) {
     const double ca = std::cos(angle), sa = std::sin(angle);
     const double reach = std::max(rx, ry) + 1;
-    canvas.paint(cx - reach, cy - reach, cx + reach, cy + reach,
-                 [=](double x, double y) {
-                     const double dx = x - cx, dy = y - cy;
-                     const double u = (dx * ca + dy * sa) / rx, v = (-dx * sa + dy * ca) / ry;
-                     return u * u + v * v <= 1;
-                 },
-                 solid(c), samples);
+    canvas.paint(
+        cx - reach, cy - reach, cx + reach, cy + reach,
+        [=](double x, double y) {
+            const double dx = x - cx, dy = y - cy;
+            const double u = (dx * ca + dy * sa) / rx, v = (-dx * sa + dy * ca) / ry;
+            return u * u + v * v <= 1;
+        },
+        solid(c), samples);
 }
 
 void circle(Canvas& canvas, double cx, double cy, double r, Colour c, int samples = 4) {
@@ -123,11 +142,13 @@ double segmentDistance(double x, double y, double ax, double ay, double bx, doub
     return std::hypot(x - ax - t * vx, y - ay - t * vy);
 }
 
-void line(Canvas& canvas, double ax, double ay, double bx, double by, double width, Colour c, int samples = 4) {
+void line(Canvas& canvas, double ax, double ay, double bx, double by, double width, Colour c,
+          int samples = 4) {
     const double h = width / 2 + 1;
-    canvas.paint(std::min(ax, bx) - h, std::min(ay, by) - h, std::max(ax, bx) + h, std::max(ay, by) + h,
-                 [=](double x, double y) { return segmentDistance(x, y, ax, ay, bx, by) <= width / 2; }, solid(c),
-                 samples);
+    canvas.paint(
+        std::min(ax, bx) - h, std::min(ay, by) - h, std::max(ax, bx) + h, std::max(ay, by) + h,
+        [=](double x, double y) { return segmentDistance(x, y, ax, ay, bx, by) <= width / 2; }, solid(c),
+        samples);
 }
 
 struct Point {
@@ -150,7 +171,8 @@ void polygon(Canvas& canvas, const std::vector<Point>& points, Shade shade, int 
     for (const Point& p : points) {
         x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
     }
-    canvas.paint(x0, y0, x1, y1, [&](double x, double y) { return insidePolygon(points, x, y); }, shade, samples);
+    canvas.paint(
+        x0, y0, x1, y1, [&](double x, double y) { return insidePolygon(points, x, y); }, shade, samples);
 }
 
 void polygon(Canvas& canvas, const std::vector<Point>& points, Colour c, int samples = 4) {
@@ -163,19 +185,23 @@ void rect(Canvas& canvas, double x0, double y0, double x1, double y1, Colour c, 
 
 void verticalGradient(Canvas& canvas, Colour top, Colour bottom) {
     for (int y = 0; y < canvas.height(); ++y) {
-        const Colour c = mix(top, bottom, static_cast<float>(y) / static_cast<float>(std::max(1, canvas.height() - 1)));
+        const Colour c =
+            mix(top, bottom, static_cast<float>(y) / static_cast<float>(std::max(1, canvas.height() - 1)));
         for (int x = 0; x < canvas.width(); ++x) canvas.at(x, y) = c;
     }
 }
 
 // Hills: the area below y = base + amplitude * sin(...), shaded by height.
-void hill(Canvas& canvas, double base, double amplitude, double period, double phase, Colour top, Colour bottom,
-          int samples = 4) {
+void hill(Canvas& canvas, double base, double amplitude, double period, double phase, Colour top,
+          Colour bottom, int samples = 4) {
     const double w = canvas.width(), h = canvas.height();
-    canvas.paint(0, base - amplitude - 1, w, h,
-                 [=](double x, double y) { return y >= base + amplitude * std::sin(x / period * 6.2832 + phase); },
-                 [=](double, double y) { return mix(top, bottom, static_cast<float>((y - base + amplitude) / (h - base + amplitude))); },
-                 samples);
+    canvas.paint(
+        0, base - amplitude - 1, w, h,
+        [=](double x, double y) { return y >= base + amplitude * std::sin(x / period * 6.2832 + phase); },
+        [=](double, double y) {
+            return mix(top, bottom, static_cast<float>((y - base + amplitude) / (h - base + amplitude)));
+        },
+        samples);
 }
 
 // --------------------------------------------------------------- quantizing
@@ -201,7 +227,9 @@ std::vector<std::uint8_t> quantize(const Canvas& canvas, const std::vector<Colou
     for (int y = 0; y < canvas.height(); ++y) {
         for (int x = 0; x < canvas.width(); ++x) {
             Colour c = canvas.at(x, y);
-            const float offset = (static_cast<float>(kBayer[static_cast<std::size_t>((y % 4) * 4 + x % 4)]) + 0.5f) / 16.0f - 0.5f;
+            const float offset =
+                (static_cast<float>(kBayer[static_cast<std::size_t>((y % 4) * 4 + x % 4)]) + 0.5f) / 16.0f -
+                0.5f;
             c.r += offset * spread, c.g += offset * spread, c.b += offset * spread;
             indices.push_back(nearest(palette, c));
         }
@@ -209,7 +237,9 @@ std::vector<std::uint8_t> quantize(const Canvas& canvas, const std::vector<Colou
     return indices;
 }
 
-std::vector<Colour> vgaPalette() { return {kVga.begin(), kVga.end()}; }
+std::vector<Colour> vgaPalette() {
+    return {kVga.begin(), kVga.end()};
+}
 
 // 6 x 6 x 6 colour cube and 24 greys, a common 256-colour palette.
 std::vector<Colour> cubePalette() {
@@ -221,7 +251,9 @@ std::vector<Colour> cubePalette() {
     return palette;
 }
 
-std::uint8_t byteOf(float v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+std::uint8_t byteOf(float v) {
+    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
 
 // ------------------------------------------------------------------ writing
 using Bytes = std::vector<std::uint8_t>;
@@ -260,30 +292,31 @@ Bytes packRows(const Canvas& canvas, const std::vector<std::uint8_t>& indices, i
             const Colour& c = canvas.at(x, y);
             const std::size_t i = static_cast<std::size_t>(y * w + x);
             switch (bpp) {
-            case 1:
-            case 4:
-            case 8: {
-                const int perByte = 8 / bpp;
-                const int shift = 8 - bpp * (1 + x % perByte);
-                dst[x / perByte] = static_cast<std::uint8_t>(dst[x / perByte] | (indices[i] << shift));
-                break;
-            }
-            case 16: {
-                const std::uint32_t v = (std::uint32_t{byteOf(c.r)} >> 3 << 11) | (std::uint32_t{byteOf(c.g)} >> 2 << 5) |
-                                        (std::uint32_t{byteOf(c.b)} >> 3);
-                dst[2 * x] = static_cast<std::uint8_t>(v);
-                dst[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
-                break;
-            }
-            case 24:
-            case 32: {
-                std::uint8_t* p = dst + x * (bpp / 8);
-                p[0] = byteOf(c.b), p[1] = byteOf(c.g), p[2] = byteOf(c.r);
-                if (bpp == 32) p[3] = byteOf(c.a * 255);
-                break;
-            }
-            default:
-                throw std::logic_error("bit depth");
+                case 1:
+                case 4:
+                case 8: {
+                    const int perByte = 8 / bpp;
+                    const int shift = 8 - bpp * (1 + x % perByte);
+                    dst[x / perByte] = static_cast<std::uint8_t>(dst[x / perByte] | (indices[i] << shift));
+                    break;
+                }
+                case 16: {
+                    const std::uint32_t v = (std::uint32_t{byteOf(c.r)} >> 3 << 11) |
+                                            (std::uint32_t{byteOf(c.g)} >> 2 << 5) |
+                                            (std::uint32_t{byteOf(c.b)} >> 3);
+                    dst[2 * x] = static_cast<std::uint8_t>(v);
+                    dst[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
+                    break;
+                }
+                case 24:
+                case 32: {
+                    std::uint8_t* p = dst + x * (bpp / 8);
+                    p[0] = byteOf(c.b), p[1] = byteOf(c.g), p[2] = byteOf(c.r);
+                    if (bpp == 32) p[3] = byteOf(c.a * 255);
+                    break;
+                }
+                default:
+                    throw std::logic_error("bit depth");
             }
         }
     }
@@ -349,8 +382,8 @@ Bytes makeBmp(const Canvas& canvas, const std::vector<Colour>& palette, const Bm
     if (o.bpp <= 8) indices = quantize(canvas, palette, o.dither);
     const Bytes pixels = o.encoding == Encoding::Rle ? encodeRle(canvas, indices, o.bpp)
                                                      : packRows(canvas, indices, o.bpp, o.topDown);
-    const std::uint32_t height =
-        o.topDown ? static_cast<std::uint32_t>(-canvas.height()) : static_cast<std::uint32_t>(canvas.height());
+    const std::uint32_t height = o.topDown ? static_cast<std::uint32_t>(-canvas.height())
+                                           : static_cast<std::uint32_t>(canvas.height());
     Bytes dib;
     if (o.header == Header::Os2Core) {
         append32(dib, 12);
@@ -361,8 +394,9 @@ Bytes makeBmp(const Canvas& canvas, const std::vector<Colour>& palette, const Bm
     } else {
         const std::uint32_t size = o.header == Header::Os2V2 ? 64 : o.header == Header::V5 ? 124 : 40;
         const std::uint32_t compression = o.encoding == Encoding::Rle ? (o.bpp == 8 ? 1 : 2)
-                                          : o.encoding == Encoding::BitFields565 || o.header == Header::V5 ? 3
-                                                                                                           : 0;
+                                          : o.encoding == Encoding::BitFields565 || o.header == Header::V5
+                                              ? 3
+                                              : 0;
         append32(dib, size);
         append32(dib, static_cast<std::uint32_t>(canvas.width()));
         append32(dib, height);
@@ -420,9 +454,11 @@ Bytes makePng(const Canvas& canvas) {
     image.height = static_cast<png_uint_32>(canvas.height());
     image.format = PNG_FORMAT_RGBA;
     png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(image, size, 0, rgba.data(), 0, nullptr)) throw std::runtime_error("png");
+    if (!png_image_write_get_memory_size(image, size, 0, rgba.data(), 0, nullptr))
+        throw std::runtime_error("png");
     Bytes bytes(size);
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr)) throw std::runtime_error("png");
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr))
+        throw std::runtime_error("png");
     bytes.resize(size);
     return bytes;
 }
@@ -468,7 +504,8 @@ IconImage iconImage(const Canvas& canvas, int bpp) {
     append32(data, bpp <= 8 ? static_cast<std::uint32_t>(palette.size()) : 0);
     append32(data, 0);
     for (const Colour& c : palette) {
-        data.push_back(byteOf(c.b)), data.push_back(byteOf(c.g)), data.push_back(byteOf(c.r)), data.push_back(0);
+        data.push_back(byteOf(c.b)), data.push_back(byteOf(c.g)), data.push_back(byteOf(c.r)),
+            data.push_back(0);
     }
     // Masked pixels are black in the colour image, as Windows expects.
     for (int y = 0; y < size; ++y) {
@@ -486,7 +523,9 @@ IconImage iconImage(const Canvas& canvas, int bpp) {
     for (int r = 0; r < size; ++r) {
         const int y = size - 1 - r;
         for (int x = 0; x < size; ++x) {
-            if (canvas.at(x, y).a < 0.5f) mask[static_cast<std::size_t>(r) * maskStride + static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            if (canvas.at(x, y).a < 0.5f)
+                mask[static_cast<std::size_t>(r) * maskStride + static_cast<std::size_t>(x / 8)] |=
+                    static_cast<std::uint8_t>(0x80 >> (x % 8));
         }
     }
     data.insert(data.end(), mask.begin(), mask.end());
@@ -519,8 +558,9 @@ Bytes makeIco(const std::vector<IconImage>& images) {
 using IconArt = std::function<void(Canvas&, double)>;
 
 void arrowArt(Canvas& c, double s) {
-    const std::vector<Point> arrow{{4 * s, 2 * s},   {4 * s, 26 * s},  {10 * s, 20.5 * s}, {14 * s, 29 * s},
-                                   {18.5 * s, 27 * s}, {14.5 * s, 18.5 * s}, {22 * s, 18.5 * s}};
+    const std::vector<Point> arrow{{4 * s, 2 * s},    {4 * s, 26 * s},    {10 * s, 20.5 * s},
+                                   {14 * s, 29 * s},  {18.5 * s, 27 * s}, {14.5 * s, 18.5 * s},
+                                   {22 * s, 18.5 * s}};
     polygon(c, arrow, rgb(255, 255, 255));
     for (std::size_t i = 0; i < arrow.size(); ++i) {
         const Point& a = arrow[i];
@@ -530,27 +570,36 @@ void arrowArt(Canvas& c, double s) {
 }
 
 void folderArt(Canvas& c, double s) {
-    polygon(c, {{2 * s, 7 * s}, {12 * s, 7 * s}, {15 * s, 10 * s}, {30 * s, 10 * s}, {30 * s, 27 * s}, {2 * s, 27 * s}},
+    polygon(c,
+            {{2 * s, 7 * s},
+             {12 * s, 7 * s},
+             {15 * s, 10 * s},
+             {30 * s, 10 * s},
+             {30 * s, 27 * s},
+             {2 * s, 27 * s}},
             kVga[Brown]);
     polygon(c, {{2 * s, 13 * s}, {30 * s, 13 * s}, {30 * s, 27 * s}, {2 * s, 27 * s}}, kVga[Yellow]);
     line(c, 2 * s, 13 * s, 30 * s, 13 * s, 1.2 * s, kVga[Brown]);
 }
 
 void diskArt(Canvas& c, double s) {
-    polygon(c, {{3 * s, 3 * s}, {26 * s, 3 * s}, {29 * s, 6 * s}, {29 * s, 29 * s}, {3 * s, 29 * s}}, rgb(30, 40, 120));
+    polygon(c, {{3 * s, 3 * s}, {26 * s, 3 * s}, {29 * s, 6 * s}, {29 * s, 29 * s}, {3 * s, 29 * s}},
+            rgb(30, 40, 120));
     rect(c, 9 * s, 3 * s, 23 * s, 12 * s, rgb(200, 200, 210));
     rect(c, 18 * s, 5 * s, 21 * s, 10.5 * s, rgb(30, 40, 120));
     rect(c, 7 * s, 16 * s, 25 * s, 29 * s, rgb(250, 250, 245));
-    for (int i = 0; i < 3; ++i) line(c, 9 * s, (20 + 3 * i) * s, 23 * s, (20 + 3 * i) * s, 0.8 * s, rgb(90, 120, 200));
+    for (int i = 0; i < 3; ++i)
+        line(c, 9 * s, (20 + 3 * i) * s, 23 * s, (20 + 3 * i) * s, 0.8 * s, rgb(90, 120, 200));
 }
 
 void sunArt(Canvas& c, double s) {
     for (int i = 0; i < 12; ++i) {
         const double a = i * 3.14159265 / 6;
         const double ca = std::cos(a), sa = std::sin(a);
-        polygon(c, {{16 * s + 15 * s * ca, 16 * s + 15 * s * sa},
-                    {16 * s + 9 * s * std::cos(a + 0.25), 16 * s + 9 * s * std::sin(a + 0.25)},
-                    {16 * s + 9 * s * std::cos(a - 0.25), 16 * s + 9 * s * std::sin(a - 0.25)}},
+        polygon(c,
+                {{16 * s + 15 * s * ca, 16 * s + 15 * s * sa},
+                 {16 * s + 9 * s * std::cos(a + 0.25), 16 * s + 9 * s * std::sin(a + 0.25)},
+                 {16 * s + 9 * s * std::cos(a - 0.25), 16 * s + 9 * s * std::sin(a - 0.25)}},
                 rgb(255, 140, 0));
     }
     circle(c, 16 * s, 16 * s, 9.5 * s, rgb(255, 210, 0));
@@ -559,19 +608,22 @@ void sunArt(Canvas& c, double s) {
 
 void globeArt(Canvas& c, double s) {
     const double cx = 16 * s, cy = 16 * s, r = 14 * s;
-    c.paint(cx - r, cy - r, cx + r, cy + r, [=](double x, double y) { return std::hypot(x - cx, y - cy) <= r; },
-            [=](double x, double y) {
-                const float t = static_cast<float>(std::hypot(x - cx + 5 * s, y - cy + 5 * s) / (2 * r));
-                return mix(rgb(90, 170, 255), rgb(10, 40, 140), t);
-            });
+    c.paint(
+        cx - r, cy - r, cx + r, cy + r, [=](double x, double y) { return std::hypot(x - cx, y - cy) <= r; },
+        [=](double x, double y) {
+            const float t = static_cast<float>(std::hypot(x - cx + 5 * s, y - cy + 5 * s) / (2 * r));
+            return mix(rgb(90, 170, 255), rgb(10, 40, 140), t);
+        });
     auto land = [&](double lx, double ly, double rx, double ry, double angle) {
         const double ca = std::cos(angle), sa = std::sin(angle);
-        c.paint(lx - rx - ry, ly - rx - ry, lx + rx + ry, ly + rx + ry,
-                [=](double x, double y) {
-                    const double u = ((x - lx) * ca + (y - ly) * sa) / rx, v = (-(x - lx) * sa + (y - ly) * ca) / ry;
-                    return u * u + v * v <= 1 && std::hypot(x - cx, y - cy) <= r - 0.5;
-                },
-                solid(rgb(60, 170, 70)));
+        c.paint(
+            lx - rx - ry, ly - rx - ry, lx + rx + ry, ly + rx + ry,
+            [=](double x, double y) {
+                const double u = ((x - lx) * ca + (y - ly) * sa) / rx,
+                             v = (-(x - lx) * sa + (y - ly) * ca) / ry;
+                return u * u + v * v <= 1 && std::hypot(x - cx, y - cy) <= r - 0.5;
+            },
+            solid(rgb(60, 170, 70)));
     };
     land(11 * s, 11 * s, 6 * s, 4 * s, 0.6);
     land(20 * s, 21 * s, 7 * s, 3.5 * s, -0.8);
@@ -602,7 +654,8 @@ void starArt(Canvas& c, double s) {
     }
     polygon(c, outer, rgb(230, 120, 0));
     polygon(c, inner, [=](double x, double y) {
-        return mix(rgb(255, 250, 160), rgb(255, 190, 0), static_cast<float>(std::hypot(x - 14 * s, y - 13 * s) / (14 * s)));
+        return mix(rgb(255, 250, 160), rgb(255, 190, 0),
+                   static_cast<float>(std::hypot(x - 14 * s, y - 13 * s) / (14 * s)));
     });
 }
 
@@ -630,8 +683,10 @@ void clockArt(Canvas& c, double s) {
 void bulbArt(Canvas& c, double s) {
     circle(c, 16 * s, 13 * s, 13 * s, rgb(255, 240, 120, 0.25f));
     circle(c, 16 * s, 13 * s, 9 * s, rgb(255, 230, 80));
-    polygon(c, {{11 * s, 17 * s}, {21 * s, 17 * s}, {19.5 * s, 23 * s}, {12.5 * s, 23 * s}}, rgb(255, 230, 80));
-    for (int i = 0; i < 3; ++i) rect(c, 12.5 * s, (23 + 2 * i) * s, 19.5 * s, (24.4 + 2 * i) * s, rgb(150, 150, 160));
+    polygon(c, {{11 * s, 17 * s}, {21 * s, 17 * s}, {19.5 * s, 23 * s}, {12.5 * s, 23 * s}},
+            rgb(255, 230, 80));
+    for (int i = 0; i < 3; ++i)
+        rect(c, 12.5 * s, (23 + 2 * i) * s, 19.5 * s, (24.4 + 2 * i) * s, rgb(150, 150, 160));
     rect(c, 14 * s, 29 * s, 18 * s, 30.5 * s, rgb(80, 80, 90));
     ellipse(c, 13 * s, 10 * s, 2.5 * s, 4 * s, 0.5, rgb(255, 255, 255, 0.7f));
 }
@@ -644,8 +699,10 @@ void gearArt(Canvas& c, double s) {
     }
     circle(c, 16 * s, 16 * s, 11 * s, rgb(150, 155, 165));
     circle(c, 16 * s, 16 * s, 4.5 * s, rgb(0, 0, 0, 0));  // painted over below
-    c.paint(0, 0, 32 * s, 32 * s, [=](double x, double y) { return std::hypot(x - 16 * s, y - 16 * s) <= 4.5 * s; },
-            solid(rgb(60, 60, 70)));
+    c.paint(
+        0, 0, 32 * s, 32 * s,
+        [=](double x, double y) { return std::hypot(x - 16 * s, y - 16 * s) <= 4.5 * s; },
+        solid(rgb(60, 60, 70)));
 }
 
 void treeArt(Canvas& c, double s) {
@@ -668,7 +725,8 @@ std::vector<IconImage> images(const IconArt& art, std::initializer_list<std::pai
 }
 
 // ------------------------------------------------------------------ bitmaps
-void flowerHead(Canvas& c, double cx, double cy, double scale, Colour petal, Colour edge, Colour middle, int aa) {
+void flowerHead(Canvas& c, double cx, double cy, double scale, Colour petal, Colour edge, Colour middle,
+                int aa) {
     for (int i = 0; i < 10; ++i) {
         const double a = i * 3.14159265 / 5;
         const double px = cx + 52 * scale * std::cos(a), py = cy + 52 * scale * std::sin(a);
@@ -677,8 +735,10 @@ void flowerHead(Canvas& c, double cx, double cy, double scale, Colour petal, Col
     }
     for (int i = 0; i < 10; ++i) {
         const double a = (i + 0.5) * 3.14159265 / 5;
-        ellipse(c, cx + 30 * scale * std::cos(a), cy + 30 * scale * std::sin(a), 28 * scale, 11 * scale, a, edge, aa);
-        ellipse(c, cx + 30 * scale * std::cos(a), cy + 30 * scale * std::sin(a), 25 * scale, 8 * scale, a, kVga[White], aa);
+        ellipse(c, cx + 30 * scale * std::cos(a), cy + 30 * scale * std::sin(a), 28 * scale, 11 * scale, a,
+                edge, aa);
+        ellipse(c, cx + 30 * scale * std::cos(a), cy + 30 * scale * std::sin(a), 25 * scale, 8 * scale, a,
+                kVga[White], aa);
     }
     circle(c, cx, cy, 30 * scale, kVga[Brown], aa);
     circle(c, cx, cy, 27 * scale, middle, aa);
@@ -694,9 +754,14 @@ Canvas flowerScene() {
     verticalGradient(c, rgb(20, 40, 190), rgb(90, 235, 255));
     circle(c, 545, 85, 52, rgb(255, 255, 140), aa);
     circle(c, 545, 85, 44, kVga[Yellow], aa);
-    for (const auto& [x, y, r] : std::vector<std::array<double, 3>>{{120, 95, 28}, {150, 80, 34}, {185, 95, 26},
-                                                                     {95, 102, 18}, {150, 104, 24}, {370, 55, 20},
-                                                                     {395, 45, 26}, {425, 58, 18}}) {
+    for (const auto& [x, y, r] : std::vector<std::array<double, 3>>{{120, 95, 28},
+                                                                    {150, 80, 34},
+                                                                    {185, 95, 26},
+                                                                    {95, 102, 18},
+                                                                    {150, 104, 24},
+                                                                    {370, 55, 20},
+                                                                    {395, 45, 26},
+                                                                    {425, 58, 18}}) {
         circle(c, x, y, r, kVga[White], aa);
     }
     hill(c, 320, 22, 520, 0.7, kVga[LightGreen], kVga[Green], aa);
@@ -715,7 +780,8 @@ Canvas flowerScene() {
     line(c, 342, 305, 440, 355, 2.5, kVga[Green], aa);
     flowerHead(c, 320, 200, 1.0, kVga[LightMagenta], kVga[Magenta], kVga[Yellow], aa);
     // Small flowers and grass tufts in the meadow.
-    for (const auto& [x, y] : std::vector<std::array<double, 2>>{{70, 430}, {140, 455}, {520, 440}, {590, 420}, {460, 465}}) {
+    for (const auto& [x, y] :
+         std::vector<std::array<double, 2>>{{70, 430}, {140, 455}, {520, 440}, {590, 420}, {460, 465}}) {
         for (int i = 0; i < 5; ++i) {
             const double a = i * 1.2566;
             circle(c, x + 7 * std::cos(a), y + 7 * std::sin(a), 5, kVga[White], aa);
@@ -755,8 +821,11 @@ Canvas sunsetScene() {
 Canvas boatScene() {
     Canvas c(320, 240);
     verticalGradient(c, rgb(90, 150, 230), rgb(220, 235, 250));
-    c.paint(0, 150, 320, 240, [](double, double y) { return y >= 150; },
-            [](double, double y) { return mix(rgb(40, 120, 170), rgb(10, 50, 100), static_cast<float>((y - 150) / 90)); });
+    c.paint(
+        0, 150, 320, 240, [](double, double y) { return y >= 150; },
+        [](double, double y) {
+            return mix(rgb(40, 120, 170), rgb(10, 50, 100), static_cast<float>((y - 150) / 90));
+        });
     for (int i = 0; i < 14; ++i) {
         const double y = 160 + i * 6.0 + (i % 3), x = (i * 67) % 300;
         line(c, x, y, x + 18 + (i % 4) * 6, y, 1.2, rgb(200, 230, 255, 0.7f));
@@ -783,12 +852,13 @@ Canvas tilesScene() {
             const Point a = flip ? Point{x0, y0} : Point{x0 + 16, y0};
             const Point b = flip ? Point{x0 + 16, y0 + 16} : Point{x0, y0 + 16};
             for (const Point& p : {a, b}) {
-                c.paint(x0, y0, x0 + 16, y0 + 16,
-                        [=](double x, double y) {
-                            const double d = std::hypot(x - p.x, y - p.y);
-                            return x >= x0 && x < x0 + 16 && y >= y0 && y < y0 + 16 && d >= 6 && d <= 10;
-                        },
-                        solid(rgb(20, 30, 110)), 1);
+                c.paint(
+                    x0, y0, x0 + 16, y0 + 16,
+                    [=](double x, double y) {
+                        const double d = std::hypot(x - p.x, y - p.y);
+                        return x >= x0 && x < x0 + 16 && y >= y0 && y < y0 + 16 && d >= 6 && d <= 10;
+                    },
+                    solid(rgb(20, 30, 110)), 1);
             }
         }
     }
@@ -808,15 +878,19 @@ Canvas hillsScene() {
 
 Canvas glassScene() {
     Canvas c(160, 120);
-    for (const auto& [x, y, r, hue] : std::vector<std::array<double, 4>>{{50, 55, 38, 0}, {105, 45, 30, 1}, {95, 85, 28, 2}}) {
-        const Colour inner = hue == 0 ? rgb(120, 200, 255) : hue == 1 ? rgb(255, 150, 200) : rgb(170, 255, 150);
-        c.paint(x - r, y - r, x + r, y + r, [=](double px, double py) { return std::hypot(px - x, py - y) <= r; },
-                [=](double px, double py) {
-                    const float t = static_cast<float>(std::hypot(px - x, py - y) / r);
-                    Colour col = mix(inner, rgb(255, 255, 255), t * t);
-                    col.a = 0.35f + 0.55f * t * t;
-                    return col;
-                });
+    for (const auto& [x, y, r, hue] :
+         std::vector<std::array<double, 4>>{{50, 55, 38, 0}, {105, 45, 30, 1}, {95, 85, 28, 2}}) {
+        const Colour inner = hue == 0   ? rgb(120, 200, 255)
+                             : hue == 1 ? rgb(255, 150, 200)
+                                        : rgb(170, 255, 150);
+        c.paint(
+            x - r, y - r, x + r, y + r, [=](double px, double py) { return std::hypot(px - x, py - y) <= r; },
+            [=](double px, double py) {
+                const float t = static_cast<float>(std::hypot(px - x, py - y) / r);
+                Colour col = mix(inner, rgb(255, 255, 255), t * t);
+                col.a = 0.35f + 0.55f * t * t;
+                return col;
+            });
         circle(c, x - r * 0.4, y - r * 0.4, r * 0.18, rgb(255, 255, 255, 0.8f));
     }
     return c;
@@ -844,7 +918,8 @@ Canvas ringsScene() {
             const double d = std::hypot(x - 63.5, y - 63.5);
             const int ring = static_cast<int>(d / 8);
             const double a = std::atan2(y - 63.5, x - 63.5);
-            const int r = (ring * 51 + 102) % 255, g = static_cast<int>(127 + 127 * std::sin(a + ring)), b = 255 - ring * 25;
+            const int r = (ring * 51 + 102) % 255, g = static_cast<int>(127 + 127 * std::sin(a + ring)),
+                      b = 255 - ring * 25;
             c.at(x, y) = d > 63 ? rgb(0, 0, 0) : rgb(r, g, std::max(0, b));
         }
     }
@@ -859,8 +934,8 @@ Canvas kiteScene() {
     polygon(c, {{100, 40}, {78, 40}, {100, 75}}, rgb(255, 210, 50));
     for (int i = 0; i < 12; ++i) {
         const double t0 = i / 12.0, t1 = (i + 1) / 12.0;
-        line(c, 100 - 80 * t0, 75 + 45 * t0 + 5 * std::sin(t0 * 12), 100 - 80 * t1, 75 + 45 * t1 + 5 * std::sin(t1 * 12),
-             1, rgb(60, 60, 60));
+        line(c, 100 - 80 * t0, 75 + 45 * t0 + 5 * std::sin(t0 * 12), 100 - 80 * t1,
+             75 + 45 * t1 + 5 * std::sin(t1 * 12), 1, rgb(60, 60, 60));
     }
     for (int i = 0; i < 4; ++i) ellipse(c, 92 - i * 18.0, 88 + i * 10.0, 4, 2, 0.8, rgb(60, 140, 255));
     return c;
@@ -869,7 +944,8 @@ Canvas kiteScene() {
 Canvas chessScene() {
     Canvas c(192, 144);
     for (int y = 0; y < 144; ++y)
-        for (int x = 0; x < 192; ++x) c.at(x, y) = ((x / 24 + y / 24) % 2) ? rgb(240, 220, 180) : rgb(150, 90, 50);
+        for (int x = 0; x < 192; ++x)
+            c.at(x, y) = ((x / 24 + y / 24) % 2) ? rgb(240, 220, 180) : rgb(150, 90, 50);
     circle(c, 96, 72, 30, rgb(20, 20, 20), 1);
     circle(c, 96, 72, 24, rgb(230, 230, 230), 1);
     return c;
@@ -882,8 +958,10 @@ std::vector<Colour> ownPalette(const Canvas& canvas) {
     for (int y = 0; y < canvas.height(); ++y) {
         for (int x = 0; x < canvas.width(); ++x) {
             const Colour& c = canvas.at(x, y);
-            const std::uint32_t key = std::uint32_t{byteOf(c.r)} << 16 | std::uint32_t{byteOf(c.g)} << 8 | byteOf(c.b);
-            if (seen.emplace(key, palette.size()).second) palette.push_back(rgb(byteOf(c.r), byteOf(c.g), byteOf(c.b)));
+            const std::uint32_t key =
+                std::uint32_t{byteOf(c.r)} << 16 | std::uint32_t{byteOf(c.g)} << 8 | byteOf(c.b);
+            if (seen.emplace(key, palette.size()).second)
+                palette.push_back(rgb(byteOf(c.r), byteOf(c.g), byteOf(c.b)));
         }
     }
     if (palette.size() > 256) throw std::runtime_error("too many colours: " + std::to_string(palette.size()));
@@ -925,14 +1003,19 @@ int main(int argc, char** argv) {
         writeFile(icons / "gear.ico", makeIco(images(gearArt, {{32, 4}, {32, 32}})));
         writeFile(icons / "tree.ico", makeIco(images(treeArt, {{24, 8}, {64, 24}})));
 
-        writeFile(pictures / "flower16.bmp", makeBmp(flowerScene(), vgaPalette(), {4, Header::Info, Encoding::Plain, false, 60}));
+        writeFile(pictures / "flower16.bmp",
+                  makeBmp(flowerScene(), vgaPalette(), {4, Header::Info, Encoding::Plain, false, 60}));
         const Canvas sunset = sunsetScene();
-        writeFile(pictures / "sunset.bmp", makeBmp(sunset, ownPalette(sunset), {8, Header::Info, Encoding::Rle}));
+        writeFile(pictures / "sunset.bmp",
+                  makeBmp(sunset, ownPalette(sunset), {8, Header::Info, Encoding::Rle}));
         writeFile(pictures / "boat24.bmp", makeBmp(boatScene(), {}, {24}));
-        writeFile(pictures / "tiles1.bmp", makeBmp(tilesScene(), {rgb(250, 240, 200), rgb(20, 30, 110)}, {1}));
-        writeFile(pictures / "hills565.bmp", makeBmp(hillsScene(), {}, {16, Header::Info, Encoding::BitFields565}));
+        writeFile(pictures / "tiles1.bmp",
+                  makeBmp(tilesScene(), {rgb(250, 240, 200), rgb(20, 30, 110)}, {1}));
+        writeFile(pictures / "hills565.bmp",
+                  makeBmp(hillsScene(), {}, {16, Header::Info, Encoding::BitFields565}));
         writeFile(pictures / "glass32.bmp", makeBmp(glassScene(), {}, {32, Header::V5}));
-        writeFile(pictures / "rainbow4.bmp", makeBmp(rainbowScene(), vgaPalette(), {4, Header::Info, Encoding::Rle}));
+        writeFile(pictures / "rainbow4.bmp",
+                  makeBmp(rainbowScene(), vgaPalette(), {4, Header::Info, Encoding::Rle}));
         writeFile(pictures / "rings8.bmp", makeBmp(ringsScene(), cubePalette(), {8, Header::Os2Core}));
         writeFile(pictures / "kite.bmp", makeBmp(kiteScene(), {}, {24, Header::Info, Encoding::Plain, true}));
         writeText(data / "README.TXT",

@@ -1,4 +1,6 @@
 #include "boot/boot.h"
 #include "demos/bmpshow/bmpshow.h"
 
-int main() { return boot::runProgram(&bmpshow::run); }
+int main() {
+    return boot::runProgram(&bmpshow::run);
+}

@@ -1,4 +1,6 @@
 #include "boot/boot.h"
 #include "demos/drawdemo/drawdemo.h"
 
-int main() { return boot::runProgram(&drawdemo::run); }
+int main() {
+    return boot::runProgram(&drawdemo::run);
+}

@@ -53,7 +53,9 @@ void setPage(std::int16_t top) {
     dialog.page[n] = '\0';
 }
 
-void createFileBox() { dialog.fileBox = kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, dialog.page.data()); }
+void createFileBox() {
+    dialog.fileBox = kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, dialog.page.data());
+}
 
 void rebuildFileBox() {
     kvRemoveControl(dialog.fileBox);

@@ -1,4 +1,6 @@
 #include "boot/boot.h"
 #include "demos/filepick/filepick.h"
 
-int main() { return boot::runProgram(&filepick::run); }
+int main() {
+    return boot::runProgram(&filepick::run);
+}

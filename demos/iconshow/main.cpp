@@ -1,4 +1,6 @@
 #include "boot/boot.h"
 #include "demos/iconshow/iconshow.h"
 
-int main() { return boot::runProgram(&iconshow::run); }
+int main() {
+    return boot::runProgram(&iconshow::run);
+}

@@ -1,4 +1,6 @@
 #include "boot/boot.h"
 #include "demos/textdemo/textdemo.h"
 
-int main() { return boot::runProgram(&textdemo::run); }
+int main() {
+    return boot::runProgram(&textdemo::run);
+}

@@ -6,17 +6,21 @@
 
 namespace driver {
 
-Button::Button(int x, int y, std::string caption) : Control(ControlKind::Button, x, y), caption_(std::move(caption)) {
+Button::Button(int x, int y, std::string caption)
+    : Control(ControlKind::Button, x, y), caption_(std::move(caption)) {
     const int textWidth = Canvas::textWidth(caption_.c_str());
-    bounds_ = {x, y, x + textWidth + 2 * kPadX - 1 + (textWidth == 0 ? 16 : 0), y + look::kTextHeight + 2 * kPadY - 1};
+    bounds_ = {x, y, x + textWidth + 2 * kPadX - 1 + (textWidth == 0 ? 16 : 0),
+               y + look::kTextHeight + 2 * kPadY - 1};
 }
 
 void Button::paint(Canvas& c, bool focused) {
     // The outer black line marks a button as the desktop's buttons did.
     c.frame(bounds_, c.colour(look::kBlack));
     const Rect face{bounds_.x1 + 1, bounds_.y1 + 1, bounds_.x2 - 1, bounds_.y2 - 1};
-    if (down_) look::pressed(c, face);
-    else look::raised(c, face);
+    if (down_)
+        look::pressed(c, face);
+    else
+        look::raised(c, face);
     const int shift = down_ ? 1 : 0;
     look::text(c, bounds_.x1 + kPadX + shift, bounds_.y1 + kPadY + shift, caption_.c_str(), look::kBlack);
     if (focused) {
@@ -55,7 +59,8 @@ void Button::mouseUp(ControlHost& host, int x, int y) {
 }
 
 bool Button::key(ControlHost& host, const machine::Key& key) {
-    if (key.scan == machine::kScanSpace || key.scan == machine::kScanEnter || key.ascii == ' ' || key.ascii == 13) {
+    if (key.scan == machine::kScanSpace || key.scan == machine::kScanEnter || key.ascii == ' ' ||
+        key.ascii == 13) {
         host.post({handle(), 0});
         return true;
     }

@@ -17,18 +17,26 @@ bool intersects(const Rect& a, const Rect& b) {
     return !(a.x2 < b.x1 || b.x2 < a.x1 || a.y2 < b.y1 || b.y2 < a.y1);
 }
 
-bool isTab(const machine::Key& k) { return k.scan == machine::kScanTab || k.ascii == 9; }
-bool isEsc(const machine::Key& k) { return k.scan == machine::kScanEsc || k.ascii == 27; }
+bool isTab(const machine::Key& k) {
+    return k.scan == machine::kScanTab || k.ascii == 9;
+}
+bool isEsc(const machine::Key& k) {
+    return k.scan == machine::kScanEsc || k.ascii == 27;
+}
 
 }  // namespace
 
-ControlSet::ControlSet(Driver& driver) : driver_(driver) { driver_.pc.setControlActionTarget(this); }
+ControlSet::ControlSet(Driver& driver) : driver_(driver) {
+    driver_.pc.setControlActionTarget(this);
+}
 
 // The machine may be gone already (tests boot a new one before the old
 // driver ends): the destructor touches nothing outside the set.
 ControlSet::~ControlSet() = default;
 
-Canvas& ControlSet::canvas() { return driver_.canvas; }
+Canvas& ControlSet::canvas() {
+    return driver_.canvas;
+}
 
 std::int16_t ControlSet::add(std::unique_ptr<Control> control) {
     // A program that makes controls without end gets no more (handle 0)
@@ -38,7 +46,8 @@ std::int16_t ControlSet::add(std::unique_ptr<Control> control) {
     // clicked (an edit box would still take typed keys): none is made.
     const Rect covered = driver_.canvas.clip(control->bounds());
     if (covered.empty()) return 0;
-    const std::size_t pixels = static_cast<std::size_t>(covered.width()) * static_cast<std::size_t>(covered.height());
+    const std::size_t pixels =
+        static_cast<std::size_t>(covered.width()) * static_cast<std::size_t>(covered.height());
     if (savedPixels() + pixels > kMaxSavedPixels) return 0;
     // The next handle that no live control holds; 0 is never one.
     for (;;) {
@@ -200,7 +209,8 @@ Window* ControlSet::windowHoldingFocus() {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
         Control* c = it->control.get();
         if (c->kind() != ControlKind::Window) continue;
-        if (!focus_ || c->bounds().contains(focus_->bounds().x1, focus_->bounds().y1)) return static_cast<Window*>(c);
+        if (!focus_ || c->bounds().contains(focus_->bounds().x1, focus_->bounds().y1))
+            return static_cast<Window*>(c);
     }
     return nullptr;
 }
@@ -231,8 +241,10 @@ void ControlSet::pressMouse(const machine::InputEvent& e) {
 
 void ControlSet::handleKey(const machine::Key& key) {
     if (modal_) {
-        if (isEsc(key)) modalResult_ = 0;
-        else modal_->key(*this, key);
+        if (isEsc(key))
+            modalResult_ = 0;
+        else
+            modal_->key(*this, key);
         return;
     }
     if (isTab(key)) {
@@ -258,24 +270,28 @@ void ControlSet::handleKey(const machine::Key& key) {
 void ControlSet::dispatch(const machine::InputEvent& e) {
     using Kind = machine::InputEvent::Kind;
     switch (e.kind) {
-    case Kind::Key: handleKey(e.key); break;
-    case Kind::MouseMove:
-        if (capture_) capture_->mouseMove(*this, e.x, e.y);
-        break;
-    case Kind::MouseDown: pressMouse(e); break;
-    case Kind::MouseUp:
-        if (e.button == machine::kButtonLeft && capture_) {
-            Control* c = capture_;
-            capture_ = nullptr;
-            c->mouseUp(*this, e.x, e.y);
+        case Kind::Key:
+            handleKey(e.key);
+            break;
+        case Kind::MouseMove:
+            if (capture_) capture_->mouseMove(*this, e.x, e.y);
+            break;
+        case Kind::MouseDown:
+            pressMouse(e);
+            break;
+        case Kind::MouseUp:
+            if (e.button == machine::kButtonLeft && capture_) {
+                Control* c = capture_;
+                capture_ = nullptr;
+                c->mouseUp(*this, e.x, e.y);
+            }
+            break;
+        case Kind::Wheel: {
+            Control* target = topmostAt(e.x, e.y);
+            if (modal_ && target != modal_) break;
+            if (target) target->wheel(*this, e.wheel);
+            break;
         }
-        break;
-    case Kind::Wheel: {
-        Control* target = topmostAt(e.x, e.y);
-        if (modal_ && target != modal_) break;
-        if (target) target->wheel(*this, e.wheel);
-        break;
-    }
     }
 }
 
@@ -350,34 +366,34 @@ bool ControlSet::perform(const machine::ControlAction& action) {
     };
     int x = 0, y = 0;
     switch (action.kind) {
-    case K::Pick: {
-        auto* box = newestAt<ListBox>(ControlKind::ListBox, action.x, action.y);
-        if (!box || action.row < 1 || action.row > box->rowCount()) return false;
-        const int old = box->top();
-        box->scrollIntoView(action.row - 1);
-        if (box->top() != old) repaint(*box);
-        box->rowCentre(action.row - 1, x, y);
-        break;
-    }
-    case K::Press: {
-        auto* button = newestAt<Button>(ControlKind::Button, action.x, action.y);
-        if (!button) return false;
-        centre(button->bounds(), x, y);
-        break;
-    }
-    case K::SlideBack:
-    case K::SlideForward: {
-        auto* slider = newestAt<Slider>(ControlKind::Slider, action.x, action.y);
-        if (!slider) return false;
-        centre(action.kind == K::SlideBack ? slider->backArrow() : slider->forwardArrow(), x, y);
-        break;
-    }
-    case K::Close: {
-        auto* window = newestAt<Window>(ControlKind::Window, action.x, action.y);
-        if (!window) return false;
-        centre(window->closeBox(), x, y);
-        break;
-    }
+        case K::Pick: {
+            auto* box = newestAt<ListBox>(ControlKind::ListBox, action.x, action.y);
+            if (!box || action.row < 1 || action.row > box->rowCount()) return false;
+            const int old = box->top();
+            box->scrollIntoView(action.row - 1);
+            if (box->top() != old) repaint(*box);
+            box->rowCentre(action.row - 1, x, y);
+            break;
+        }
+        case K::Press: {
+            auto* button = newestAt<Button>(ControlKind::Button, action.x, action.y);
+            if (!button) return false;
+            centre(button->bounds(), x, y);
+            break;
+        }
+        case K::SlideBack:
+        case K::SlideForward: {
+            auto* slider = newestAt<Slider>(ControlKind::Slider, action.x, action.y);
+            if (!slider) return false;
+            centre(action.kind == K::SlideBack ? slider->backArrow() : slider->forwardArrow(), x, y);
+            break;
+        }
+        case K::Close: {
+            auto* window = newestAt<Window>(ControlKind::Window, action.x, action.y);
+            if (!window) return false;
+            centre(window->closeBox(), x, y);
+            break;
+        }
     }
     queueClick(x, y);
     return true;

@@ -13,8 +13,8 @@
 // edit box it is that box's event), Esc is the close box of the window that
 // holds the focus. A new edit box takes the focus when no control holds it,
 // and a control made again where the focused one was removed takes it over
-// (so a rebuilt list box keeps the keyboard user's place). Scripted actions on named controls (pick, press, slide,
-// close) become ordinary mouse input queued at the control's parts.
+// (so a rebuilt list box keeps the keyboard user's place). Scripted actions on named controls (pick, press,
+// slide, close) become ordinary mouse input queued at the control's parts.
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,9 @@
 namespace driver {
 
 namespace {
-bool printable(std::uint8_t c) { return c >= 0x20 && c != 0x7F; }
+bool printable(std::uint8_t c) {
+    return c >= 0x20 && c != 0x7F;
+}
 }  // namespace
 
 EditBox::EditBox(int x, int y, int columns, int lines, int visibleLines, std::string text, char* buffer)
@@ -20,7 +22,8 @@ EditBox::EditBox(int x, int y, int columns, int lines, int visibleLines, std::st
       buffer_(buffer) {
     if (static_cast<int>(text_.size()) > maxLength()) text_.resize(static_cast<std::size_t>(maxLength()));
     caret_ = anchor_ = static_cast<int>(text_.size());
-    bounds_ = {x, y, x + 2 * kInset + columns_ * look::kCharWidth - 1, y + 2 * kInset + visible_ * look::kTextHeight - 1};
+    bounds_ = {x, y, x + 2 * kInset + columns_ * look::kCharWidth - 1,
+               y + 2 * kInset + visible_ * look::kTextHeight - 1};
     keepCaretInView();
 }
 
@@ -54,15 +57,19 @@ int EditBox::indexAt(int x, int y) const {
 void EditBox::keepCaretInView() {
     int column = 0, line = 0;
     cellOf(caret_, column, line);
-    if (line < topLine_) topLine_ = line;
-    else if (line >= topLine_ + visible_) topLine_ = line - visible_ + 1;
+    if (line < topLine_)
+        topLine_ = line;
+    else if (line >= topLine_ + visible_)
+        topLine_ = line - visible_ + 1;
 }
 
 void EditBox::paint(Canvas& c, bool focused) {
     look::sunken(c, bounds_, look::kWhite);
-    if (focused) c.frame({bounds_.x1 + 2, bounds_.y1 + 2, bounds_.x2 - 2, bounds_.y2 - 2}, c.colour(look::kBlue));
+    if (focused)
+        c.frame({bounds_.x1 + 2, bounds_.y1 + 2, bounds_.x2 - 2, bounds_.y2 - 2}, c.colour(look::kBlue));
     const Rect g = grid();
-    const std::uint32_t black = c.colour(look::kBlack), white = c.colour(look::kWhite), blue = c.colour(look::kBlue);
+    const std::uint32_t black = c.colour(look::kBlack), white = c.colour(look::kWhite),
+                        blue = c.colour(look::kBlue);
     const int first = topLine_ * columns_;
     const int last = std::min(static_cast<int>(text_.size()), (topLine_ + visible_) * columns_);
     char one[2] = {0, 0};
@@ -71,8 +78,10 @@ void EditBox::paint(Canvas& c, bool focused) {
         const int y = g.y1 + (i / columns_ - topLine_) * look::kTextHeight;
         const bool selected = hasSelection() && i >= selectionStart() && i < selectionEnd();
         one[0] = text_[static_cast<std::size_t>(i)];
-        if (selected) c.text(x, y, one, look::kTextHeight, white, &blue);
-        else c.text(x, y, one, look::kTextHeight, black);
+        if (selected)
+            c.text(x, y, one, look::kTextHeight, white, &blue);
+        else
+            c.text(x, y, one, look::kTextHeight, black);
     }
     if (focused) {
         int column = 0, line = 0;
@@ -87,7 +96,8 @@ void EditBox::paint(Canvas& c, bool focused) {
 
 void EditBox::eraseSelection() {
     if (!hasSelection()) return;
-    text_.erase(static_cast<std::size_t>(selectionStart()), static_cast<std::size_t>(selectionEnd() - selectionStart()));
+    text_.erase(static_cast<std::size_t>(selectionStart()),
+                static_cast<std::size_t>(selectionEnd() - selectionStart()));
     caret_ = anchor_ = selectionStart();
 }
 
@@ -117,45 +127,71 @@ bool EditBox::key(ControlHost& host, const machine::Key& key) {
     const int lineStart = line * columns_;
     bool handled = true;
     switch (key.scan) {
-    case machine::kScanLeft: moveCaret(hasSelection() && !shift ? selectionStart() : caret_ - 1, shift); break;
-    case machine::kScanRight: moveCaret(hasSelection() && !shift ? selectionEnd() : caret_ + 1, shift); break;
-    case machine::kScanUp: moveCaret(caret_ - columns_, shift); break;
-    case machine::kScanDown: moveCaret(std::min(caret_ + columns_, length), shift); break;
-    case machine::kScanHome: moveCaret(ctrl ? 0 : lineStart, shift); break;
-    case machine::kScanEnd: moveCaret(ctrl ? length : std::min(lineStart + columns_, length), shift); break;
-    case machine::kScanBackspace:
-        if (hasSelection()) eraseSelection();
-        else if (caret_ > 0) {
-            text_.erase(static_cast<std::size_t>(caret_ - 1), 1);
-            caret_ = anchor_ = caret_ - 1;
-        }
-        break;
-    case machine::kScanDelete:
-        if (hasSelection()) eraseSelection();
-        else if (caret_ < length) text_.erase(static_cast<std::size_t>(caret_), 1);
-        break;
-    case machine::kScanEnter: break;  // one flowing text: no line breaks
-    default: handled = false; break;
+        case machine::kScanLeft:
+            moveCaret(hasSelection() && !shift ? selectionStart() : caret_ - 1, shift);
+            break;
+        case machine::kScanRight:
+            moveCaret(hasSelection() && !shift ? selectionEnd() : caret_ + 1, shift);
+            break;
+        case machine::kScanUp:
+            moveCaret(caret_ - columns_, shift);
+            break;
+        case machine::kScanDown:
+            moveCaret(std::min(caret_ + columns_, length), shift);
+            break;
+        case machine::kScanHome:
+            moveCaret(ctrl ? 0 : lineStart, shift);
+            break;
+        case machine::kScanEnd:
+            moveCaret(ctrl ? length : std::min(lineStart + columns_, length), shift);
+            break;
+        case machine::kScanBackspace:
+            if (hasSelection())
+                eraseSelection();
+            else if (caret_ > 0) {
+                text_.erase(static_cast<std::size_t>(caret_ - 1), 1);
+                caret_ = anchor_ = caret_ - 1;
+            }
+            break;
+        case machine::kScanDelete:
+            if (hasSelection())
+                eraseSelection();
+            else if (caret_ < length)
+                text_.erase(static_cast<std::size_t>(caret_), 1);
+            break;
+        case machine::kScanEnter:
+            break;  // one flowing text: no line breaks
+        default:
+            handled = false;
+            break;
     }
     if (!handled) {
         switch (key.ascii) {
-        case 1: anchor_ = 0; caret_ = length; handled = true; break;  // Ctrl+A
-        case 3:                                                          // Ctrl+C
-        case 24:                                                         // Ctrl+X
-            if (hasSelection()) {
-                host.clipboard() = text_.substr(static_cast<std::size_t>(selectionStart()),
-                                                static_cast<std::size_t>(selectionEnd() - selectionStart()));
-                if (key.ascii == 24) eraseSelection();
-            }
-            handled = true;
-            break;
-        case 22: insert(host.clipboard()); handled = true; break;  // Ctrl+V
-        default:
-            if (printable(key.ascii) && !ctrl && (key.modifiers & machine::kModAlt) == 0) {
-                insert(std::string(1, static_cast<char>(key.ascii)));
+            case 1:
+                anchor_ = 0;
+                caret_ = length;
                 handled = true;
-            }
-            break;
+                break;  // Ctrl+A
+            case 3:     // Ctrl+C
+            case 24:    // Ctrl+X
+                if (hasSelection()) {
+                    host.clipboard() =
+                        text_.substr(static_cast<std::size_t>(selectionStart()),
+                                     static_cast<std::size_t>(selectionEnd() - selectionStart()));
+                    if (key.ascii == 24) eraseSelection();
+                }
+                handled = true;
+                break;
+            case 22:
+                insert(host.clipboard());
+                handled = true;
+                break;  // Ctrl+V
+            default:
+                if (printable(key.ascii) && !ctrl && (key.modifiers & machine::kModAlt) == 0) {
+                    insert(std::string(1, static_cast<char>(key.ascii)));
+                    handled = true;
+                }
+                break;
         }
     }
     if (handled) {
@@ -182,7 +218,9 @@ void EditBox::mouseMove(ControlHost& host, int x, int y) {
     host.repaint(*this);
 }
 
-void EditBox::mouseUp(ControlHost&, int, int) { dragging_ = false; }
+void EditBox::mouseUp(ControlHost&, int, int) {
+    dragging_ = false;
+}
 
 void EditBox::wheel(ControlHost& host, int steps) {
     const int old = topLine_;

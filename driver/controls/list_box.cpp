@@ -21,7 +21,10 @@ std::vector<std::string> splitListText(std::string_view text) {
 }
 
 ListBox::ListBox(int x, int y, int visibleRows, int rowWidth, std::vector<std::string> rows)
-    : Control(ControlKind::ListBox, x, y), rows_(std::move(rows)), visible_(std::max(1, visibleRows)), rowWidth_(rowWidth) {
+    : Control(ControlKind::ListBox, x, y),
+      rows_(std::move(rows)),
+      visible_(std::max(1, visibleRows)),
+      rowWidth_(rowWidth) {
     if (rows_.size() > static_cast<std::size_t>(kMaxRows)) rows_.resize(static_cast<std::size_t>(kMaxRows));
     if (rowWidth_ < 1) {
         rowWidth_ = 1;
@@ -66,11 +69,15 @@ int ListBox::rowAt(int y) const {
     return index < rowCount() ? index : -1;
 }
 
-void ListBox::setTop(int top) { top_ = std::clamp(top, 0, std::max(0, rowCount() - visible_)); }
+void ListBox::setTop(int top) {
+    top_ = std::clamp(top, 0, std::max(0, rowCount() - visible_));
+}
 
 void ListBox::scrollIntoView(int index) {
-    if (index < top_) setTop(index);
-    else if (index >= top_ + visible_) setTop(index - visible_ + 1);
+    if (index < top_)
+        setTop(index);
+    else if (index >= top_ + visible_)
+        setTop(index - visible_ + 1);
 }
 
 void ListBox::rowCentre(int index, int& x, int& y) const {
@@ -87,8 +94,8 @@ void ListBox::paint(Canvas& c, bool focused) {
         const int y = t.y1 + i * kRowHeight;
         const bool lit = index == highlight_;
         if (lit) c.fill(rowBand(i), c.colour(look::kBlue));
-        look::text(c, t.x1, y, rows_[static_cast<std::size_t>(index)].c_str(), lit ? look::kWhite : look::kBlack,
-                   t.width());
+        look::text(c, t.x1, y, rows_[static_cast<std::size_t>(index)].c_str(),
+                   lit ? look::kWhite : look::kBlack, t.width());
     }
     if (scrolls()) {
         const Rect track = scrollTrack();
@@ -139,8 +146,10 @@ void ListBox::mouseDown(ControlHost& host, int x, int y) {
 bool ListBox::pageOnce() {
     const Rect th = thumb();
     const int old = top_;
-    if (pageY_ < th.y1) setTop(top_ - visible_);
-    else if (pageY_ > th.y2) setTop(top_ + visible_);
+    if (pageY_ < th.y1)
+        setTop(top_ - visible_);
+    else if (pageY_ > th.y2)
+        setTop(top_ + visible_);
     return top_ != old;
 }
 
@@ -168,7 +177,8 @@ void ListBox::mouseMove(ControlHost& host, int x, int y) {
         if (top_ != old) host.repaint(*this);
     } else if (drag_ == Drag::Rows) {
         const int index = rowAt(y);
-        if (index >= 0 && index != highlight_ && x >= bounds_.x1 && x <= bounds_.x2) moveHighlight(host, index);
+        if (index >= 0 && index != highlight_ && x >= bounds_.x1 && x <= bounds_.x2)
+            moveHighlight(host, index);
     }
 }
 
@@ -177,7 +187,8 @@ void ListBox::mouseUp(ControlHost& host, int x, int y) {
     drag_ = Drag::None;
     if (drag != Drag::Rows) return;
     const int index = rowAt(y);
-    if (index >= 0 && x >= bounds_.x1 + 2 && x <= rowBand(0).x2) host.post({handle(), static_cast<std::int16_t>(index + 1)});
+    if (index >= 0 && x >= bounds_.x1 + 2 && x <= rowBand(0).x2)
+        host.post({handle(), static_cast<std::int16_t>(index + 1)});
 }
 
 void ListBox::wheel(ControlHost& host, int steps) {
@@ -194,7 +205,8 @@ void ListBox::typeAhead(ControlHost& host, char c) {
     auto startsWith = [](const std::string& text, const std::string& prefix) {
         if (text.size() < prefix.size()) return false;
         for (std::size_t i = 0; i < prefix.size(); ++i)
-            if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
+            if (std::toupper(static_cast<unsigned char>(text[i])) !=
+                std::toupper(static_cast<unsigned char>(prefix[i])))
                 return false;
         return true;
     };
@@ -214,7 +226,8 @@ void ListBox::typeAhead(ControlHost& host, char c) {
         found = search(prefix_, next);  // the same letter again: the next row with it
     } else {
         found = search(prefix_ + c, std::max(highlight_, 0));
-        if (found >= 0) prefix_ += c;
+        if (found >= 0)
+            prefix_ += c;
         else {
             prefix_ = std::string(1, c);  // no row goes on like that: start again
             found = search(prefix_, next);
@@ -226,23 +239,42 @@ void ListBox::typeAhead(ControlHost& host, char c) {
 bool ListBox::key(ControlHost& host, const machine::Key& key) {
     const int current = highlight_ >= 0 ? highlight_ : top_ - 1;
     switch (key.scan) {
-    case machine::kScanUp: prefix_.clear(); moveHighlight(host, highlight_ < 0 ? top_ : current - 1); return true;
-    case machine::kScanDown: prefix_.clear(); moveHighlight(host, current + 1); return true;
-    case machine::kScanPgUp: prefix_.clear(); moveHighlight(host, (highlight_ < 0 ? top_ : current) - visible_); return true;
-    case machine::kScanPgDn: prefix_.clear(); moveHighlight(host, (highlight_ < 0 ? top_ : current) + visible_); return true;
-    case machine::kScanHome: prefix_.clear(); moveHighlight(host, 0); return true;
-    case machine::kScanEnd: prefix_.clear(); moveHighlight(host, rowCount() - 1); return true;
-    case machine::kScanEnter: {
-        // The row under the focus mark: the highlighted one, else the top one shown.
-        prefix_.clear();
-        const int chosen = highlight_ >= 0 ? highlight_ : top_;
-        if (chosen < rowCount()) {
-            moveHighlight(host, chosen);
-            host.post({handle(), static_cast<std::int16_t>(chosen + 1)});
+        case machine::kScanUp:
+            prefix_.clear();
+            moveHighlight(host, highlight_ < 0 ? top_ : current - 1);
+            return true;
+        case machine::kScanDown:
+            prefix_.clear();
+            moveHighlight(host, current + 1);
+            return true;
+        case machine::kScanPgUp:
+            prefix_.clear();
+            moveHighlight(host, (highlight_ < 0 ? top_ : current) - visible_);
+            return true;
+        case machine::kScanPgDn:
+            prefix_.clear();
+            moveHighlight(host, (highlight_ < 0 ? top_ : current) + visible_);
+            return true;
+        case machine::kScanHome:
+            prefix_.clear();
+            moveHighlight(host, 0);
+            return true;
+        case machine::kScanEnd:
+            prefix_.clear();
+            moveHighlight(host, rowCount() - 1);
+            return true;
+        case machine::kScanEnter: {
+            // The row under the focus mark: the highlighted one, else the top one shown.
+            prefix_.clear();
+            const int chosen = highlight_ >= 0 ? highlight_ : top_;
+            if (chosen < rowCount()) {
+                moveHighlight(host, chosen);
+                host.post({handle(), static_cast<std::int16_t>(chosen + 1)});
+            }
+            return true;
         }
-        return true;
-    }
-    default: break;
+        default:
+            break;
     }
     // A blank counts only inside a prefix ("Row 1"); alone it is no letter.
     const bool letter = key.ascii > ' ' || (key.ascii == ' ' && !prefix_.empty());

@@ -15,9 +15,15 @@ Slider::Slider(int x1, int y1, int x2, int y2, int position)
     bounds_ = {left, top, left + kWidth - 1, bottom};
 }
 
-Rect Slider::backArrow() const { return {bounds_.x1, bounds_.y1, bounds_.x2, bounds_.y1 + kArrowHeight - 1}; }
-Rect Slider::forwardArrow() const { return {bounds_.x1, bounds_.y2 - kArrowHeight + 1, bounds_.x2, bounds_.y2}; }
-Rect Slider::track() const { return {bounds_.x1, bounds_.y1 + kArrowHeight, bounds_.x2, bounds_.y2 - kArrowHeight}; }
+Rect Slider::backArrow() const {
+    return {bounds_.x1, bounds_.y1, bounds_.x2, bounds_.y1 + kArrowHeight - 1};
+}
+Rect Slider::forwardArrow() const {
+    return {bounds_.x1, bounds_.y2 - kArrowHeight + 1, bounds_.x2, bounds_.y2};
+}
+Rect Slider::track() const {
+    return {bounds_.x1, bounds_.y1 + kArrowHeight, bounds_.x2, bounds_.y2 - kArrowHeight};
+}
 
 Rect Slider::knob() const {
     const Rect t = track();
@@ -47,16 +53,21 @@ void Slider::paint(Canvas& c, bool focused) {
     const std::uint32_t held = c.colour(look::kDarkGrey);
     if (pointerOnPart_ && (held_ == Part::TrackBack || held_ == Part::TrackForward)) {
         const Rect k = knob();
-        const Rect part = held_ == Part::TrackBack ? Rect{t.x1, t.y1, t.x2, k.y1 - 1} : Rect{t.x1, k.y2 + 1, t.x2, t.y2};
+        const Rect part =
+            held_ == Part::TrackBack ? Rect{t.x1, t.y1, t.x2, k.y1 - 1} : Rect{t.x1, k.y2 + 1, t.x2, t.y2};
         c.fill(part, held);
     }
     c.frame(t, c.colour(look::kDarkGrey));
     const bool backDown = pointerOnPart_ && held_ == Part::BackArrow;
     const bool forwardDown = pointerOnPart_ && held_ == Part::ForwardArrow;
-    if (backDown) look::pressed(c, backArrow());
-    else look::raised(c, backArrow());
-    if (forwardDown) look::pressed(c, forwardArrow());
-    else look::raised(c, forwardArrow());
+    if (backDown)
+        look::pressed(c, backArrow());
+    else
+        look::raised(c, backArrow());
+    if (forwardDown)
+        look::pressed(c, forwardArrow());
+    else
+        look::raised(c, forwardArrow());
     look::arrow(c, backArrow(), true);
     look::arrow(c, forwardArrow(), false);
     const Rect k = knob();
@@ -117,11 +128,16 @@ void Slider::wheel(ControlHost& host, int steps) {
 
 bool Slider::key(ControlHost& host, const machine::Key& key) {
     switch (key.scan) {
-    case machine::kScanUp:
-    case machine::kScanPgUp: host.post({handle(), kPageBack}); return true;
-    case machine::kScanDown:
-    case machine::kScanPgDn: host.post({handle(), kPageForward}); return true;
-    default: return false;
+        case machine::kScanUp:
+        case machine::kScanPgUp:
+            host.post({handle(), kPageBack});
+            return true;
+        case machine::kScanDown:
+        case machine::kScanPgDn:
+            host.post({handle(), kPageForward});
+            return true;
+        default:
+            return false;
     }
 }
 

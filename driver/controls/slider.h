@@ -50,7 +50,7 @@ private:
     Rect track() const;
 
     int position_;
-    Part held_ = Part::None;   // what the press began on
+    Part held_ = Part::None;  // what the press began on
     bool pointerOnPart_ = false;
     int lastX_ = 0;  // where the pointer was last seen while held
     int lastY_ = 0;

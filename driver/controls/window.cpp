@@ -9,11 +9,13 @@ Window::Window(int x1, int y1, int x2, int y2, std::string title)
     bounds_ = normalized(x1, y1, x2, y2);
     // Too small a window still shows its bar and close box.
     if (bounds_.width() < 2 * kBorder + 40) bounds_.x2 = bounds_.x1 + 2 * kBorder + 40 - 1;
-    if (bounds_.height() < 2 * kBorder + kTitleHeight + 8) bounds_.y2 = bounds_.y1 + 2 * kBorder + kTitleHeight + 8 - 1;
+    if (bounds_.height() < 2 * kBorder + kTitleHeight + 8)
+        bounds_.y2 = bounds_.y1 + 2 * kBorder + kTitleHeight + 8 - 1;
 }
 
 Rect Window::inside() const {
-    return {bounds_.x1 + kBorder, bounds_.y1 + kBorder + kTitleHeight + 1, bounds_.x2 - kBorder, bounds_.y2 - kBorder};
+    return {bounds_.x1 + kBorder, bounds_.y1 + kBorder + kTitleHeight + 1, bounds_.x2 - kBorder,
+            bounds_.y2 - kBorder};
 }
 
 Rect Window::closeBox() const {
@@ -24,7 +26,8 @@ Rect Window::closeBox() const {
 
 void Window::paint(Canvas& c, bool) {
     look::raised(c, bounds_, look::kLightGrey);
-    const Rect bar{bounds_.x1 + kBorder, bounds_.y1 + kBorder, bounds_.x2 - kBorder, bounds_.y1 + kBorder + kTitleHeight - 1};
+    const Rect bar{bounds_.x1 + kBorder, bounds_.y1 + kBorder, bounds_.x2 - kBorder,
+                   bounds_.y1 + kBorder + kTitleHeight - 1};
     c.fill(bar, c.colour(look::kBlue));
     const Rect box = closeBox();
     const int titleRoom = box.x1 - 4 - (bar.x1 + 6);
@@ -36,8 +39,10 @@ void Window::paint(Canvas& c, bool) {
 
 void Window::paintCloseBox(Canvas& c) {
     const Rect box = closeBox();
-    if (closeDown_) look::pressed(c, box);
-    else look::raised(c, box);
+    if (closeDown_)
+        look::pressed(c, box);
+    else
+        look::raised(c, box);
     const int shift = closeDown_ ? 1 : 0;
     const int cx = (box.x1 + box.x2) / 2 + shift, cy = (box.y1 + box.y2) / 2 + shift;
     const std::uint32_t black = c.colour(look::kBlack);

@@ -30,8 +30,8 @@ public:
 private:
     void paintCloseBox(Canvas& canvas);
     std::string title_;
-    bool closeHeld_ = false;   // the press began on the close box
-    bool closeDown_ = false;   // ... and the pointer is on it now
+    bool closeHeld_ = false;  // the press began on the close box
+    bool closeDown_ = false;  // ... and the pointer is on it now
 };
 
 }  // namespace driver

@@ -27,7 +27,8 @@ PictureResult decodeBmp(Bytes file, const PictureLimits& limits) {
         return PictureResult::failure("pixel data offset " + std::to_string(pixelStart) + " inside header");
     }
     if (pixelStart >= file.size()) {
-        return PictureResult::failure("pixel data offset " + std::to_string(pixelStart) + " past end of file");
+        return PictureResult::failure("pixel data offset " + std::to_string(pixelStart) +
+                                      " past end of file");
     }
     // The palette ends where the pixels begin, even when the header promised more.
     const std::vector<std::uint32_t> palette = readDibPalette(file, header, paletteStart, pixelStart);

@@ -29,8 +29,7 @@ inline std::uint16_t readU16(Bytes bytes, std::uint64_t offset) {
 
 inline std::uint32_t readU32(Bytes bytes, std::uint64_t offset) {
     if (!fits(bytes, offset, 4)) return 0;
-    return static_cast<std::uint32_t>(bytes[offset]) |
-           (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
+    return static_cast<std::uint32_t>(bytes[offset]) | (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
            (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) |
            (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
 }

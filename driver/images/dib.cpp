@@ -139,8 +139,8 @@ std::string parseDibHeader(Bytes bytes, DibHeader& header) {
     return {};
 }
 
-std::vector<std::uint32_t> readDibPalette(Bytes bytes, const DibHeader& header,
-                                          std::uint64_t offset, std::uint64_t limit) {
+std::vector<std::uint32_t> readDibPalette(Bytes bytes, const DibHeader& header, std::uint64_t offset,
+                                          std::uint64_t limit) {
     std::vector<std::uint32_t> palette;
     limit = std::min<std::uint64_t>(limit, bytes.size());
     if (offset >= limit) return palette;
@@ -206,8 +206,8 @@ std::uint32_t paletteColour(std::span<const std::uint32_t> palette, std::uint32_
     return index < palette.size() ? palette[index] : kOpaqueBlack;
 }
 
-void decodeIndexedRows(const Output& out, int bpp, std::span<const std::uint32_t> palette,
-                       Bytes pixels, std::uint64_t stride) {
+void decodeIndexedRows(const Output& out, int bpp, std::span<const std::uint32_t> palette, Bytes pixels,
+                       std::uint64_t stride) {
     const unsigned mask = (1u << bpp) - 1;
     const int perByte = 8 / bpp;
     for (std::size_t r = 0; r < out.height; ++r) {
@@ -260,8 +260,7 @@ bool decodeMaskedRows(const Output& out, int bpp, const ColourMasks& masks, Byte
     return alphaUsed;
 }
 
-PictureResult decodeRle(const Output& out, bool rle8, std::span<const std::uint32_t> palette,
-                        Bytes data) {
+PictureResult decodeRle(const Output& out, bool rle8, std::span<const std::uint32_t> palette, Bytes data) {
     const std::int64_t width = static_cast<std::int64_t>(out.width);
     const std::int64_t height = static_cast<std::int64_t>(out.height);
     std::int64_t x = 0;
@@ -285,30 +284,30 @@ PictureResult decodeRle(const Output& out, bool rle8, std::span<const std::uint3
             continue;
         }
         switch (value) {
-        case 0:  // end of line
-            x = 0;
-            ++row;
-            break;
-        case 1:  // end of bitmap
-            return PictureResult::success(std::move(out.picture));
-        case 2:  // move right and up (towards later stored rows)
-            if (!fits(data, pos, 2)) return PictureResult::failure("truncated RLE data");
-            x += data[pos];
-            row += data[pos + 1];
-            pos += 2;
-            break;
-        default: {  // literal indices, padded to a whole word
-            const std::uint64_t literalBytes = rle8 ? value : (value + 1u) / 2;
-            if (!fits(data, pos, literalBytes)) return PictureResult::failure("truncated RLE data");
-            for (int i = 0; i < value && x + i < width; ++i) {
-                const std::uint8_t byte = data[pos + static_cast<std::uint64_t>(rle8 ? i : i / 2)];
-                const std::uint32_t index = rle8 ? byte : (i % 2 == 0 ? byte >> 4 : byte & 0xFu);
-                put(x + i, index);
+            case 0:  // end of line
+                x = 0;
+                ++row;
+                break;
+            case 1:  // end of bitmap
+                return PictureResult::success(std::move(out.picture));
+            case 2:  // move right and up (towards later stored rows)
+                if (!fits(data, pos, 2)) return PictureResult::failure("truncated RLE data");
+                x += data[pos];
+                row += data[pos + 1];
+                pos += 2;
+                break;
+            default: {  // literal indices, padded to a whole word
+                const std::uint64_t literalBytes = rle8 ? value : (value + 1u) / 2;
+                if (!fits(data, pos, literalBytes)) return PictureResult::failure("truncated RLE data");
+                for (int i = 0; i < value && x + i < width; ++i) {
+                    const std::uint8_t byte = data[pos + static_cast<std::uint64_t>(rle8 ? i : i / 2)];
+                    const std::uint32_t index = rle8 ? byte : (i % 2 == 0 ? byte >> 4 : byte & 0xFu);
+                    put(x + i, index);
+                }
+                x += value;
+                pos += literalBytes + (literalBytes & 1);
+                break;
             }
-            x += value;
-            pos += literalBytes + (literalBytes & 1);
-            break;
-        }
         }
     }
     return PictureResult::success(std::move(out.picture));
@@ -316,8 +315,8 @@ PictureResult decodeRle(const Output& out, bool rle8, std::span<const std::uint3
 
 }  // namespace
 
-PictureResult decodeDibPixels(const DibHeader& header, std::span<const std::uint32_t> palette,
-                              Bytes pixels, const PictureLimits& limits, bool* alphaUsed) {
+PictureResult decodeDibPixels(const DibHeader& header, std::span<const std::uint32_t> palette, Bytes pixels,
+                              const PictureLimits& limits, bool* alphaUsed) {
     if (alphaUsed) *alphaUsed = false;
     if (std::string reason = checkPictureSize(header.width, header.height, limits); !reason.empty()) {
         return PictureResult::failure(reason);
@@ -338,8 +337,8 @@ PictureResult decodeDibPixels(const DibHeader& header, std::span<const std::uint
     picture.width = static_cast<int>(header.width);
     picture.height = static_cast<int>(header.height);
     picture.argb.assign(static_cast<std::size_t>(header.width * header.height), 0u);
-    const Output out{picture, static_cast<std::size_t>(header.width),
-                     static_cast<std::size_t>(header.height), header.topDown};
+    const Output out{picture, static_cast<std::size_t>(header.width), static_cast<std::size_t>(header.height),
+                     header.topDown};
 
     if (compressed) return decodeRle(out, header.compression == DibCompression::Rle8, palette, pixels);
     if (bpp <= 8) {

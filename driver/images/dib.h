@@ -36,7 +36,7 @@ struct DibHeader {
     bool topDown = false;     // first stored row is the top row
     int bitsPerPixel = 0;
     DibCompression compression = DibCompression::None;
-    ColourMasks masks;          // meaningful when compression is BitFields
+    ColourMasks masks;                   // meaningful when compression is BitFields
     std::uint64_t paletteOffset = 0;     // from the header's start: after header and masks
     std::uint32_t paletteEntrySize = 4;  // 3 for OS/2 1.x, else 4
     std::uint32_t paletteCount = 0;      // entries the pixels may index (0: direct colour)
@@ -48,8 +48,8 @@ std::string parseDibHeader(Bytes bytes, DibHeader& header);
 
 // Reads up to `header.paletteCount` entries starting at `offset` of `bytes`
 // and ending before `limit`; fewer when the space holds fewer.
-std::vector<std::uint32_t> readDibPalette(Bytes bytes, const DibHeader& header,
-                                          std::uint64_t offset, std::uint64_t limit);
+std::vector<std::uint32_t> readDibPalette(Bytes bytes, const DibHeader& header, std::uint64_t offset,
+                                          std::uint64_t limit);
 
 // Bytes per stored row of an uncompressed DIB: rows are padded to 4 bytes.
 std::uint64_t dibRowStride(std::int64_t width, int bitsPerPixel);
@@ -59,8 +59,7 @@ std::uint64_t dibRowStride(std::int64_t width, int bitsPerPixel);
 // transparent. 32-bit pixels keep their alpha only when some pixel has a
 // non-zero alpha (many writers leave that byte 0); `alphaUsed`, when given,
 // says whether they did.
-PictureResult decodeDibPixels(const DibHeader& header, std::span<const std::uint32_t> palette,
-                              Bytes pixels, const PictureLimits& limits,
-                              bool* alphaUsed = nullptr);
+PictureResult decodeDibPixels(const DibHeader& header, std::span<const std::uint32_t> palette, Bytes pixels,
+                              const PictureLimits& limits, bool* alphaUsed = nullptr);
 
 }  // namespace driver::images

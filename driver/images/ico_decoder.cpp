@@ -129,9 +129,10 @@ PictureResult decodeIco(Bytes file, int wantedSize, const PictureLimits& limits)
     }
     if (candidates.empty()) return PictureResult::failure("no usable image in icon");
 
-    std::stable_sort(candidates.begin(), candidates.end(), [wantedSize](const Candidate& a, const Candidate& b) {
-        return preference(a, wantedSize) < preference(b, wantedSize);
-    });
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [wantedSize](const Candidate& a, const Candidate& b) {
+                         return preference(a, wantedSize) < preference(b, wantedSize);
+                     });
     std::string firstReason;
     for (const Candidate& candidate : candidates) {
         PictureResult result = isPng(candidate.data) ? decodePng(candidate.data, limits)

@@ -30,8 +30,8 @@ struct Picture {
 // cannot claim gigabytes. The defaults hold any picture worth showing on a
 // 1024 x 768 screen, with room to spare.
 struct PictureLimits {
-    int maxSide = 8192;                       // pixels, width or height
-    std::int64_t maxPixels = 4096LL * 4096;   // width * height
+    int maxSide = 8192;                      // pixels, width or height
+    std::int64_t maxPixels = 4096LL * 4096;  // width * height
 };
 
 // A picture or the reason why there is none.

@@ -12,7 +12,8 @@ namespace driver::images {
 
 bool isPng(Bytes bytes) {
     static constexpr std::array<std::uint8_t, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return fits(bytes, 0, kSignature.size()) && std::equal(kSignature.begin(), kSignature.end(), bytes.begin());
+    return fits(bytes, 0, kSignature.size()) &&
+           std::equal(kSignature.begin(), kSignature.end(), bytes.begin());
 }
 
 PictureResult decodePng(Bytes file, const PictureLimits& limits) {
@@ -46,8 +47,8 @@ PictureResult decodePng(Bytes file, const PictureLimits& limits) {
     picture.argb.resize(width * height);
     for (std::size_t i = 0; i < picture.argb.size(); ++i) {
         const std::uint8_t* p = rgba.data() + 4 * i;
-        picture.argb[i] = (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[0]} << 16) |
-                          (std::uint32_t{p[1]} << 8) | p[2];
+        picture.argb[i] =
+            (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
     }
     return PictureResult::success(std::move(picture));
 }

@@ -16,27 +16,27 @@ struct FarPointer {
     std::uint16_t segment = 0;
     std::uint16_t offset = 0;
 };
-FarPointer getInterruptVector(std::uint8_t vector);                  // 35h
-void setInterruptVector(std::uint8_t vector, FarPointer address);    // 25h
+FarPointer getInterruptVector(std::uint8_t vector);                // 35h
+void setInterruptVector(std::uint8_t vector, FarPointer address);  // 25h
 // 4Ah: resize the block that starts at `segment` + 1 paragraph (its PSP
 // segment is `segment`). False when the block cannot grow that far.
 bool resizeMemoryBlock(std::uint16_t pspSegment, std::uint16_t paragraphs);
 // The running program's layout in memory, in paragraphs.
 struct ProgramImage {
-    std::uint16_t pspSegment;   // start of the program's block
-    std::uint16_t codeSegment;  // pspSegment + 16
-    std::uint16_t stackEnd;     // first paragraph above the top of the stack
-    std::uint16_t dataSegment;  // the program's data segment
+    std::uint16_t pspSegment;       // start of the program's block
+    std::uint16_t codeSegment;      // pspSegment + 16
+    std::uint16_t stackEnd;         // first paragraph above the top of the stack
+    std::uint16_t dataSegment;      // the program's data segment
     std::uint16_t blockParagraphs;  // current size of the block
 };
 ProgramImage programImage();
-void displayString(const char* dollarEnded);  // 09h: text up to '$'
-bool inputStatus();                           // 0Bh: true when a character waits
+void displayString(const char* dollarEnded);         // 09h: text up to '$'
+bool inputStatus();                                  // 0Bh: true when a character waits
 [[noreturn]] void terminate(std::uint8_t exitCode);  // 4Ch
 
 // Drives and files, over host directories (see DosFiles).
-void selectDisk(std::uint8_t drive);       // 0Eh, 0 = A
-std::uint8_t currentDisk();                // 19h
+void selectDisk(std::uint8_t drive);           // 0Eh, 0 = A
+std::uint8_t currentDisk();                    // 19h
 void setDiskTransferArea(std::uint8_t* area);  // 1Ah, 43 bytes
 // 4Eh / 4Fh: fill the transfer area; 0 on success, else the DOS error code.
 std::uint16_t findFirst(const char* pattern, std::uint16_t attributes);

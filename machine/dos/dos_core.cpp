@@ -2,8 +2,8 @@
 // output, input status and termination.
 #include <cstdio>
 
-#include "machine/machine.h"
 #include "machine/host/terminal.h"
+#include "machine/machine.h"
 
 namespace machine {
 
@@ -66,11 +66,14 @@ void displayString(const char* text) {
         } else if (c == '\n') {
             if (!m.video().graphics()) {
                 const std::uint8_t* row =
-                    memory.data() + Memory::linear(kColourTextSegment, static_cast<std::uint16_t>(cursor.row * 160));
+                    memory.data() +
+                    Memory::linear(kColourTextSegment, static_cast<std::uint16_t>(cursor.row * 160));
                 m.terminal().emitRow(row);
             }
-            if (cursor.row >= 24) bios::scrollUp(1, 0x07, 0, 0, 24, 79);
-            else cursor.row = static_cast<std::uint8_t>(cursor.row + 1);
+            if (cursor.row >= 24)
+                bios::scrollUp(1, 0x07, 0, 0, 24, 79);
+            else
+                cursor.row = static_cast<std::uint8_t>(cursor.row + 1);
             bios::setCursor(0, cursor.row, cursor.column);
         } else if (c == 7) {
             // The bell: nothing to ring.
@@ -78,8 +81,10 @@ void displayString(const char* text) {
             bios::writeCharacter(c, 0, 0x07, 1);
             if (cursor.column >= 79) {
                 cursor.column = 0;
-                if (cursor.row >= 24) bios::scrollUp(1, 0x07, 0, 0, 24, 79);
-                else cursor.row = static_cast<std::uint8_t>(cursor.row + 1);
+                if (cursor.row >= 24)
+                    bios::scrollUp(1, 0x07, 0, 0, 24, 79);
+                else
+                    cursor.row = static_cast<std::uint8_t>(cursor.row + 1);
             } else {
                 cursor.column = static_cast<std::uint8_t>(cursor.column + 1);
             }
@@ -109,7 +114,9 @@ bool inputStatus() {
     return false;
 }
 
-void terminate(std::uint8_t exitCode) { pc().terminate(exitCode); }
+void terminate(std::uint8_t exitCode) {
+    pc().terminate(exitCode);
+}
 
 }  // namespace dos
 }  // namespace machine

@@ -49,16 +49,22 @@ std::uint8_t attributesOfMode(mode_t mode) {
 std::uint8_t attributesOf(DIR* dir, const dirent* entry) {
     std::uint8_t attributes = 0;
     switch (entry->d_type) {
-    case DT_DIR: attributes = kAttrDirectory; break;
-    case DT_REG: attributes = kAttrArchive; break;
-    case DT_LNK:
-    case DT_UNKNOWN: {
-        struct stat st {};
-        attributes = fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 ? attributesOfMode(st.st_mode)
-                                                                       : std::uint8_t{kAttrSystem};
-        break;
-    }
-    default: attributes = kAttrSystem; break;
+        case DT_DIR:
+            attributes = kAttrDirectory;
+            break;
+        case DT_REG:
+            attributes = kAttrArchive;
+            break;
+        case DT_LNK:
+        case DT_UNKNOWN: {
+            struct stat st {};
+            attributes = fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 ? attributesOfMode(st.st_mode)
+                                                                         : std::uint8_t{kAttrSystem};
+            break;
+        }
+        default:
+            attributes = kAttrSystem;
+            break;
     }
     if (entry->d_name[0] == '.') attributes |= kAttrHidden;
     return attributes;
@@ -126,7 +132,8 @@ std::shared_ptr<const DirectoryTable> readDirectoryTable(const std::string& host
     return table;
 }
 
-std::shared_ptr<const DirectoryTable> DirectoryCache::table(const std::string& hostPath, Freshness freshness) {
+std::shared_ptr<const DirectoryTable> DirectoryCache::table(const std::string& hostPath,
+                                                            Freshness freshness) {
     auto it = tables_.find(hostPath);
     if (freshness == Freshness::Cached && it != tables_.end()) {
         Kept& kept = it->second;

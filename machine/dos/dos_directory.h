@@ -45,8 +45,8 @@ struct DirectoryStamp {
     std::uint64_t inode = 0;
     std::timespec modified{};
     bool operator==(const DirectoryStamp& other) const {
-        return device == other.device && inode == other.inode &&
-               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+        return device == other.device && inode == other.inode && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
     }
 };
 

@@ -19,7 +19,9 @@ constexpr std::uint8_t kDriveA = 0;
 constexpr std::uint8_t kDriveC = 2;
 constexpr std::size_t kMaxSearches = 16;
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 bool isHostDirectory(const std::string& path) {
     struct stat st {};
@@ -74,7 +76,8 @@ constexpr long long kLastFoundTrustedNanoseconds = 20'000'000;
 long long elapsedNanoseconds(const std::timespec& since) {
     std::timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    return (static_cast<long long>(now.tv_sec) - since.tv_sec) * 1'000'000'000LL + (now.tv_nsec - since.tv_nsec);
+    return (static_cast<long long>(now.tv_sec) - since.tv_sec) * 1'000'000'000LL +
+           (now.tv_nsec - since.tv_nsec);
 }
 
 }  // namespace
@@ -149,13 +152,17 @@ void DosFiles::setUpMappedDrives(const Settings& settings) {
     }
 }
 
-bool DosFiles::driveExists(std::uint8_t drive) const { return drive < drives_.size() && drives_[drive].present; }
+bool DosFiles::driveExists(std::uint8_t drive) const {
+    return drive < drives_.size() && drives_[drive].present;
+}
 
 std::string DosFiles::hostRoot(std::uint8_t drive) const {
     return driveExists(drive) ? drives_[drive].hostRoot : std::string();
 }
 
-std::string DosFiles::configurationProblem() const { return problem_; }
+std::string DosFiles::configurationProblem() const {
+    return problem_;
+}
 
 bool DosFiles::mediumPresent(std::uint8_t drive) const {
     if (!driveExists(drive) || drives_[drive].hostRoot.empty()) return false;
@@ -230,7 +237,8 @@ std::uint16_t DosFiles::resolveParent(const char* path, Location& parent, std::s
     if (text.size() > kMaxPathText) return kDosPathNotFound;
     if (auto error = splitDrive(text, parent.drive)) return error;
     std::size_t separator = text.find_last_of("\\/");
-    std::string_view directory = separator == std::string_view::npos ? std::string_view{} : text.substr(0, separator + 1);
+    std::string_view directory =
+        separator == std::string_view::npos ? std::string_view{} : text.substr(0, separator + 1);
     last = std::string(separator == std::string_view::npos ? text : text.substr(separator + 1));
     return walk(parent.drive, directory, parent.directory);
 }
@@ -270,7 +278,9 @@ void DosFiles::selectDisk(std::uint8_t drive) {
     if (driveExists(drive)) current_ = drive;
 }
 
-void DosFiles::setDiskTransferArea(std::uint8_t* area) { dta_ = area; }
+void DosFiles::setDiskTransferArea(std::uint8_t* area) {
+    dta_ = area;
+}
 
 std::uint16_t DosFiles::getCurrentDirectory(std::uint8_t drive, char* buffer) const {
     std::uint8_t d = drive == 0 ? current_ : static_cast<std::uint8_t>(drive - 1);
@@ -304,7 +314,8 @@ std::uint16_t DosFiles::getFileAttributes(const char* name, bool& error) {
     std::uint16_t code = resolveEntry(name, entry);
     std::uint8_t readOnly = 0;
     if (code == kDosOk) {
-        if (entry.hostPath == lastFound_.hostPath && elapsedNanoseconds(lastFound_.at) < kLastFoundTrustedNanoseconds) {
+        if (entry.hostPath == lastFound_.hostPath &&
+            elapsedNanoseconds(lastFound_.at) < kLastFoundTrustedNanoseconds) {
             readOnly = lastFound_.readOnly;
         } else {
             struct stat st {};
@@ -346,8 +357,8 @@ std::uint16_t DosFiles::findNext() {
 bool DosFiles::fillTransferArea(Search& search) {
     // A volume-label search finds nothing: these drives have no labels.
     if (search.attributes == kAttrVolume) return false;
-    const std::uint8_t excluded = static_cast<std::uint8_t>((kAttrHidden | kAttrSystem | kAttrDirectory) &
-                                                            ~search.attributes);
+    const std::uint8_t excluded =
+        static_cast<std::uint8_t>((kAttrHidden | kAttrSystem | kAttrDirectory) & ~search.attributes);
     for (;;) {
         std::size_t index = search.next++;
         std::string_view name;
@@ -397,10 +408,17 @@ dos::FileRead DosFiles::readFile(const char* dosPath, std::size_t maxBytes) {
     dos::FileRead result;
     ResolvedEntry entry;
     switch (resolveEntry(dosPath, entry)) {
-    case kDosOk: break;
-    case kDosDriveNotReady: result.error = "drive not ready"; return result;
-    case kDosFileNotFound: result.error = "no such file"; return result;
-    default: result.error = "no such directory"; return result;
+        case kDosOk:
+            break;
+        case kDosDriveNotReady:
+            result.error = "drive not ready";
+            return result;
+        case kDosFileNotFound:
+            result.error = "no such file";
+            return result;
+        default:
+            result.error = "no such directory";
+            return result;
     }
     if ((entry.attributes & kAttrDirectory) != 0) {
         result.error = "is a directory";

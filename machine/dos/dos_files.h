@@ -26,8 +26,8 @@
 
 #include "machine/dos/dos_directory.h"
 #include "machine/dos/dos_pattern.h"
-#include "machine/machine.h"
 #include "machine/host/settings.h"
+#include "machine/machine.h"
 
 namespace machine {
 

@@ -45,6 +45,8 @@ bool matches(const NameTemplate& pattern, std::string_view name) {
     return true;
 }
 
-bool hasWildcards(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+bool hasWildcards(std::string_view text) {
+    return text.find_first_of("*?") != std::string_view::npos;
+}
 
 }  // namespace machine::dos_names

@@ -6,21 +6,33 @@
 namespace machine {
 
 namespace dos {
-void selectDisk(std::uint8_t drive) { pc().files().selectDisk(drive); }
-std::uint8_t currentDisk() { return pc().files().currentDisk(); }
-void setDiskTransferArea(std::uint8_t* area) { pc().files().setDiskTransferArea(area); }
+void selectDisk(std::uint8_t drive) {
+    pc().files().selectDisk(drive);
+}
+std::uint8_t currentDisk() {
+    return pc().files().currentDisk();
+}
+void setDiskTransferArea(std::uint8_t* area) {
+    pc().files().setDiskTransferArea(area);
+}
 std::uint16_t findFirst(const char* pattern, std::uint16_t attributes) {
     return pc().files().findFirst(pattern, attributes);
 }
-std::uint16_t findNext() { return pc().files().findNext(); }
+std::uint16_t findNext() {
+    return pc().files().findNext();
+}
 std::uint16_t getFileAttributes(const char* name, bool& error) {
     return pc().files().getFileAttributes(name, error);
 }
 std::uint16_t getCurrentDirectory(std::uint8_t drive, char* buffer) {
     return pc().files().getCurrentDirectory(drive, buffer);
 }
-std::uint16_t changeDirectory(const char* path) { return pc().files().changeDirectory(path); }
-FileRead readFile(const char* dosPath, std::size_t maxBytes) { return pc().files().readFile(dosPath, maxBytes); }
+std::uint16_t changeDirectory(const char* path) {
+    return pc().files().changeDirectory(path);
+}
+FileRead readFile(const char* dosPath, std::size_t maxBytes) {
+    return pc().files().readFile(dosPath, maxBytes);
+}
 }  // namespace dos
 
 namespace bios {

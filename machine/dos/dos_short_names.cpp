@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <numeric>
 #include <optional>
-#include <cstdint>
 #include <unordered_map>
 
 #include "machine/machine.h"
@@ -55,7 +55,11 @@ struct Cp850Tables {
     static bool decode(std::string_view text, std::size_t& at, char32_t& out) {
         auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
         unsigned char lead = byte(at);
-        int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        int length = lead < 0x80           ? 1
+                     : (lead >> 5) == 0x6  ? 2
+                     : (lead >> 4) == 0xE  ? 3
+                     : (lead >> 3) == 0x1E ? 4
+                                           : 0;
         if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) {
             ++at;
             return false;
@@ -154,7 +158,9 @@ TailParts tailParts(std::string_view name) {
 
 }  // namespace
 
-bool isShortNameByte(unsigned char byte) { return byte >= 0x80 || isAsciiUpperShortNameByte(byte); }
+bool isShortNameByte(unsigned char byte) {
+    return byte >= 0x80 || isAsciiUpperShortNameByte(byte);
+}
 
 bool isValidShortName(std::string_view name) {
     std::size_t dot = name.find('.');
@@ -202,7 +208,8 @@ PackedName pack(std::string_view name) {
 std::string unpack(const PackedName& p) {
     std::string name;
     for (std::size_t i = 0; i < 12; ++i) {
-        auto byte = static_cast<char>(i < 8 ? (p.high >> (56 - 8 * i)) & 0xFF : (p.low >> (24 - 8 * (i - 8))) & 0xFF);
+        auto byte =
+            static_cast<char>(i < 8 ? (p.high >> (56 - 8 * i)) & 0xFF : (p.low >> (24 - 8 * (i - 8))) & 0xFF);
         if (byte == 0) break;
         name += byte;
     }

@@ -17,10 +17,11 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"TAB", kScanTab, 9},        {"ENTER", kScanEnter, 13}, {"ESC", kScanEsc, 27},   {"SPACE", kScanSpace, ' '},
-    {"BACKSPACE", kScanBackspace, 8}, {"DELETE", kScanDelete, 0}, {"UP", kScanUp, 0}, {"DOWN", kScanDown, 0},
-    {"LEFT", kScanLeft, 0},      {"RIGHT", kScanRight, 0},  {"HOME", kScanHome, 0},  {"END", kScanEnd, 0},
-    {"PGUP", kScanPgUp, 0},      {"PGDN", kScanPgDn, 0},
+    {"TAB", kScanTab, 9},       {"ENTER", kScanEnter, 13},        {"ESC", kScanEsc, 27},
+    {"SPACE", kScanSpace, ' '}, {"BACKSPACE", kScanBackspace, 8}, {"DELETE", kScanDelete, 0},
+    {"UP", kScanUp, 0},         {"DOWN", kScanDown, 0},           {"LEFT", kScanLeft, 0},
+    {"RIGHT", kScanRight, 0},   {"HOME", kScanHome, 0},           {"END", kScanEnd, 0},
+    {"PGUP", kScanPgUp, 0},     {"PGDN", kScanPgDn, 0},
 };
 
 Key characterKey(std::uint8_t c) {
@@ -48,10 +49,17 @@ bool keyFromName(const std::string& fullName, Key& key) {
     std::string name = fullName;
     std::uint8_t modifiers = 0;
     for (;;) {
-        if (name.rfind("SHIFT+", 0) == 0 && name.size() > 6) { modifiers |= kModShift; name.erase(0, 6); }
-        else if (name.rfind("CTRL+", 0) == 0 && name.size() > 5) { modifiers |= kModCtrl; name.erase(0, 5); }
-        else if (name.rfind("ALT+", 0) == 0 && name.size() > 4) { modifiers |= kModAlt; name.erase(0, 4); }
-        else break;
+        if (name.rfind("SHIFT+", 0) == 0 && name.size() > 6) {
+            modifiers |= kModShift;
+            name.erase(0, 6);
+        } else if (name.rfind("CTRL+", 0) == 0 && name.size() > 5) {
+            modifiers |= kModCtrl;
+            name.erase(0, 5);
+        } else if (name.rfind("ALT+", 0) == 0 && name.size() > 4) {
+            modifiers |= kModAlt;
+            name.erase(0, 4);
+        } else
+            break;
     }
     for (const auto& named : kNamedKeys) {
         if (name == named.name) {
@@ -105,7 +113,8 @@ std::variant<Script, std::string> Script::parse(const std::string& name, const s
         if (verb == "type") {
             if (line.size() < 6 || line[4] != ' ') return bad("type needs a text");
             a.kind = ScriptAction::Kind::Keys;
-            for (char c : utf8ToCp850(line.substr(5))) a.keys.push_back(characterKey(static_cast<std::uint8_t>(c)));
+            for (char c : utf8ToCp850(line.substr(5)))
+                a.keys.push_back(characterKey(static_cast<std::uint8_t>(c)));
         } else if (verb == "key") {
             Key k;
             if (w.size() != 2 || !keyFromName(w[1], k)) return bad("unknown key");
@@ -120,11 +129,12 @@ std::variant<Script, std::string> Script::parse(const std::string& name, const s
             a.kind = ScriptAction::Kind::Pick;
         } else if (verb == "press" || verb == "close" || verb == "click") {
             if (!point(3)) return bad("expected " + verb + " X Y");
-            a.kind = verb == "press" ? ScriptAction::Kind::Press
+            a.kind = verb == "press"   ? ScriptAction::Kind::Press
                      : verb == "close" ? ScriptAction::Kind::Close
                                        : ScriptAction::Kind::Click;
         } else if (verb == "slide") {
-            if (!(point(4) && (w[3] == "back" || w[3] == "forward"))) return bad("expected slide X Y back|forward");
+            if (!(point(4) && (w[3] == "back" || w[3] == "forward")))
+                return bad("expected slide X Y back|forward");
             a.kind = w[3] == "back" ? ScriptAction::Kind::SlideBack : ScriptAction::Kind::SlideForward;
         } else {
             return bad("unknown action");

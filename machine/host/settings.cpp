@@ -2,8 +2,8 @@
 #include "machine/host/settings.h"
 
 #include <charconv>
-#include <optional>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #ifndef KVIS_INSTALLED_DATA_DIR
@@ -58,16 +58,18 @@ std::string defaultHome() {
     return KVIS_BUILD_DATA_DIR;
 }
 
-std::variant<Settings, std::string> parseSettings(
-    const std::function<const char*(const char*)>& lookup) {
+std::variant<Settings, std::string> parseSettings(const std::function<const char*(const char*)>& lookup) {
     Settings s;
     bool clockGiven = false;
 
     if (const char* v = lookup("KVIS_DISPLAY")) {
         std::string_view t = v;
-        if (t == "window") s.display = DisplayKind::Window;
-        else if (t == "headless") s.display = DisplayKind::Headless;
-        else return invalid("KVIS_DISPLAY", v, "window or headless");
+        if (t == "window")
+            s.display = DisplayKind::Window;
+        else if (t == "headless")
+            s.display = DisplayKind::Headless;
+        else
+            return invalid("KVIS_DISPLAY", v, "window or headless");
     }
     if (const char* v = lookup("KVIS_SCALE")) {
         auto n = parseWholeNumber(v, 1, 16);
@@ -84,9 +86,12 @@ std::variant<Settings, std::string> parseSettings(
     auto onOff = [&](const char* name, bool& target) -> std::optional<std::string> {
         if (const char* v = lookup(name)) {
             std::string_view t = v;
-            if (t == "on") target = true;
-            else if (t == "off") target = false;
-            else return invalid(name, v, "on or off");
+            if (t == "on")
+                target = true;
+            else if (t == "off")
+                target = false;
+            else
+                return invalid(name, v, "on or off");
         }
         return std::nullopt;
     };
@@ -105,13 +110,15 @@ std::variant<Settings, std::string> parseSettings(
     }
     if (const char* v = lookup("KVIS_CLOCK")) {
         std::string_view t = v;
-        if (t == "real") s.clock = ClockKind::Real;
-        else if (t == "steady") s.clock = ClockKind::Steady;
-        else return invalid("KVIS_CLOCK", v, "real or steady");
+        if (t == "real")
+            s.clock = ClockKind::Real;
+        else if (t == "steady")
+            s.clock = ClockKind::Steady;
+        else
+            return invalid("KVIS_CLOCK", v, "real or steady");
         clockGiven = true;
     }
-    if (!clockGiven)
-        s.clock = s.display == DisplayKind::Headless ? ClockKind::Steady : ClockKind::Real;
+    if (!clockGiven) s.clock = s.display == DisplayKind::Headless ? ClockKind::Steady : ClockKind::Real;
     if (const char* v = lookup("KVIS_SCRIPT")) {
         if (*v == 0) return invalid("KVIS_SCRIPT", v, "a file of user actions");
         s.scriptFile = v;
@@ -128,7 +135,8 @@ std::variant<Settings, std::string> parseSettings(
             row = parseWholeNumber(t.substr(0, comma), 1, 25);
             column = parseWholeNumber(t.substr(comma + 1), 1, 80);
         }
-        if (!row || !column) return invalid("KVIS_CURSOR", v, "ROW,COLUMN with a row from 1 to 25 and a column from 1 to 80");
+        if (!row || !column)
+            return invalid("KVIS_CURSOR", v, "ROW,COLUMN with a row from 1 to 25 and a column from 1 to 80");
         s.startRow = *row;
         s.startColumn = *column;
     }

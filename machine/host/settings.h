@@ -38,8 +38,7 @@ struct Settings {
 
 // Settings from an environment lookup (getenv-like: null for unset). On a
 // value the machine does not understand, the result is the one-line message.
-std::variant<Settings, std::string> parseSettings(
-    const std::function<const char*(const char*)>& lookup);
+std::variant<Settings, std::string> parseSettings(const std::function<const char*(const char*)>& lookup);
 
 // The directory of the driver's own files when KVIS_HOME is not set.
 std::string defaultHome();

@@ -19,6 +19,8 @@ void Terminal::emitRow(const std::uint8_t* cells) {
     std::fputs(line.c_str(), stdout);
 }
 
-void Terminal::flush() { std::fflush(stdout); }
+void Terminal::flush() {
+    std::fflush(stdout);
+}
 
 }  // namespace machine

@@ -37,9 +37,12 @@ void appendText(std::string& out, const char* name, const char* text) {
 // The word fields named in `mask`, in trace order. A text's segment and
 // offset are shown as the text, not as numbers.
 void appendWords(std::string& out, const Registers& r, std::uint16_t mask) {
-    if ((mask & kFieldAX) == kFieldAX) appendField(out, "AX", r.ax);
-    else if (mask & kFieldAH) appendField(out, "AH", r.ah(), 2);
-    else if (mask & kFieldAL) appendField(out, "AL", r.al(), 2);
+    if ((mask & kFieldAX) == kFieldAX)
+        appendField(out, "AX", r.ax);
+    else if (mask & kFieldAH)
+        appendField(out, "AH", r.ah(), 2);
+    else if (mask & kFieldAL)
+        appendField(out, "AL", r.al(), 2);
     bool esSiText = (mask & kFieldTextEsSi) != 0;
     bool dsDiText = (mask & kFieldTextDsDi) != 0;
     if (mask & kFieldBX) appendField(out, "BX", r.bx);

@@ -34,13 +34,16 @@ void setCursor(std::uint8_t page, std::uint8_t row, std::uint8_t column) {
 CursorPosition readCursor(std::uint8_t page) {
     auto& memory = pc().memory();
     const auto at = static_cast<std::uint16_t>(kCursorOffset + (page & 7) * 2);
-    return {memory.read8(kBiosDataSegment, static_cast<std::uint16_t>(at + 1)), memory.read8(kBiosDataSegment, at)};
+    return {memory.read8(kBiosDataSegment, static_cast<std::uint16_t>(at + 1)),
+            memory.read8(kBiosDataSegment, at)};
 }
 
-std::uint8_t videoMode() { return pc().video().biosMode(); }
+std::uint8_t videoMode() {
+    return pc().video().biosMode();
+}
 
-void scrollUp(std::uint8_t lines, std::uint8_t attribute, std::uint8_t top, std::uint8_t left, std::uint8_t bottom,
-              std::uint8_t right) {
+void scrollUp(std::uint8_t lines, std::uint8_t attribute, std::uint8_t top, std::uint8_t left,
+              std::uint8_t bottom, std::uint8_t right) {
     Machine& m = pc();
     if (m.video().graphics()) {
         Video& video = m.video();
@@ -56,10 +59,13 @@ void scrollUp(std::uint8_t lines, std::uint8_t attribute, std::uint8_t top, std:
                 }
                 for (int y = 0; y < kCellHeight; ++y)
                     for (int x = 0; x < kCellWidth; ++x) {
-                        const int dy = row * kCellHeight + y, sy = source * kCellHeight + y, px = column * kCellWidth + x;
+                        const int dy = row * kCellHeight + y, sy = source * kCellHeight + y,
+                                  px = column * kCellWidth + x;
                         if (px >= video.width() || dy >= video.height()) continue;
                         video.pixels()[static_cast<std::size_t>(dy * video.width() + px)] =
-                            sy < video.height() ? video.pixels()[static_cast<std::size_t>(sy * video.width() + px)] : fill;
+                            sy < video.height()
+                                ? video.pixels()[static_cast<std::size_t>(sy * video.width() + px)]
+                                : fill;
                     }
             }
         video.invalidate();
@@ -74,7 +80,8 @@ void scrollUp(std::uint8_t lines, std::uint8_t attribute, std::uint8_t top, std:
             const auto at = static_cast<std::uint16_t>((row * 80 + column) * 2);
             std::uint16_t cell = static_cast<std::uint16_t>((attribute << 8) | ' ');
             if (source >= 0 && source <= bottom)
-                cell = memory.read16(kColourTextSegment, static_cast<std::uint16_t>((source * 80 + column) * 2));
+                cell =
+                    memory.read16(kColourTextSegment, static_cast<std::uint16_t>((source * 80 + column) * 2));
             memory.write16(kColourTextSegment, at, cell);
         }
     }

@@ -12,8 +12,8 @@ struct CursorPosition {
     std::uint8_t column = 0;
 };
 void setCursor(std::uint8_t page, std::uint8_t row, std::uint8_t column);  // int 10h, 02h
-CursorPosition readCursor(std::uint8_t page);                            // int 10h, 03h
-std::uint8_t videoMode();                                                // int 10h, 0Fh
+CursorPosition readCursor(std::uint8_t page);                              // int 10h, 03h
+std::uint8_t videoMode();                                                  // int 10h, 0Fh
 // int 10h, 00h with mode 3: the 80 x 25 colour text screen, blanked, with
 // the cursor at the top left. Closes the window.
 void setTextMode();
@@ -23,16 +23,15 @@ void scrollUp(std::uint8_t lines, std::uint8_t attribute, std::uint8_t top, std:
               std::uint8_t bottom, std::uint8_t right);
 // int 10h, 09h: write `count` copies of `character` at the cursor of `page`;
 // in graphics modes bit 7 of `attribute` XORs the glyph into the cell.
-void writeCharacter(std::uint8_t character, std::uint8_t page, std::uint8_t attribute,
-                    std::uint16_t count);
+void writeCharacter(std::uint8_t character, std::uint8_t page, std::uint8_t attribute, std::uint16_t count);
 std::uint32_t ticks();  // int 1Ah, 00h: ticks since midnight
 // int 13h, 02h. Returns the status (0 = success) and the sectors read.
 struct DiskResult {
     std::uint8_t status = 0;
     std::uint8_t sectorsRead = 0;
 };
-DiskResult readSectors(std::uint8_t drive, std::uint8_t head, std::uint8_t cylinder,
-                       std::uint8_t sector, std::uint8_t count, std::uint8_t* buffer);
+DiskResult readSectors(std::uint8_t drive, std::uint8_t head, std::uint8_t cylinder, std::uint8_t sector,
+                       std::uint8_t count, std::uint8_t* buffer);
 }  // namespace bios
 
 }  // namespace machine

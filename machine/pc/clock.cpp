@@ -1,8 +1,9 @@
 #include "machine/pc/clock.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <ctime>
-#include <time.h>
 #include <thread>
 #include <utility>
 
@@ -29,9 +30,11 @@ std::uint32_t Clock::realTicks() const {
         std::tm local{};
         localtime_r(&t, &local);
         const std::uint64_t sinceMidnightNs =
-            (static_cast<std::uint64_t>(local.tm_hour) * 3600 + static_cast<std::uint64_t>(local.tm_min) * 60 +
-             static_cast<std::uint64_t>(local.tm_sec)) * 1000000000ull +
-            static_cast<std::uint64_t>(duration_cast<nanoseconds>(now.time_since_epoch()).count() % 1000000000);
+            (static_cast<std::uint64_t>(local.tm_hour) * 3600 +
+             static_cast<std::uint64_t>(local.tm_min) * 60 + static_cast<std::uint64_t>(local.tm_sec)) *
+                1000000000ull +
+            static_cast<std::uint64_t>(duration_cast<nanoseconds>(now.time_since_epoch()).count() %
+                                       1000000000);
         return std::pair{coarseNanoseconds(), sinceMidnightNs};
     }();
     const std::uint64_t ns = origin.second + (coarseNanoseconds() - origin.first);

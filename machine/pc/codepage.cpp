@@ -29,7 +29,8 @@ struct CodePage {
             char* inPtr = in;
             char* outPtr = out;
             std::size_t inLeft = 1, outLeft = sizeof out;
-            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) && outLeft == 4) {
+            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) &&
+                outLeft == 4) {
                 char32_t u = 0;
                 std::memcpy(&u, out, 4);
                 toUnicode[c] = u;
@@ -82,19 +83,40 @@ std::string utf8ToCp850(std::string_view text) {
         auto b = static_cast<unsigned char>(text[i]);
         char32_t u = 0;
         std::size_t length = 1;
-        if (b < 0x80) u = b;
-        else if ((b & 0xE0) == 0xC0) { u = b & 0x1F; length = 2; }
-        else if ((b & 0xF0) == 0xE0) { u = b & 0x0F; length = 3; }
-        else if ((b & 0xF8) == 0xF0) { u = b & 0x07; length = 4; }
-        else { out += '?'; ++i; continue; }
-        if (i + length > text.size()) { out += '?'; break; }
+        if (b < 0x80)
+            u = b;
+        else if ((b & 0xE0) == 0xC0) {
+            u = b & 0x1F;
+            length = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            u = b & 0x0F;
+            length = 3;
+        } else if ((b & 0xF8) == 0xF0) {
+            u = b & 0x07;
+            length = 4;
+        } else {
+            out += '?';
+            ++i;
+            continue;
+        }
+        if (i + length > text.size()) {
+            out += '?';
+            break;
+        }
         bool valid = true;
         for (std::size_t k = 1; k < length; ++k) {
             auto cont = static_cast<unsigned char>(text[i + k]);
-            if ((cont & 0xC0) != 0x80) { valid = false; break; }
+            if ((cont & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
             u = (u << 6) | (cont & 0x3F);
         }
-        if (!valid) { out += '?'; ++i; continue; }
+        if (!valid) {
+            out += '?';
+            ++i;
+            continue;
+        }
         i += length;
         auto it = cp.fromUnicode.find(u);
         out += it == cp.fromUnicode.end() ? '?' : static_cast<char>(it->second);

@@ -40,13 +40,16 @@ const Font& loaded(int index) {
     std::call_once(once, [] {
         const int heights[3] = {8, 14, 16};
         for (int i = 0; i < 3; ++i) {
-            std::string path = std::string(kFontDirectory) + "/cp850-8x" + std::to_string(heights[i]) + ".psf.gz";
+            std::string path =
+                std::string(kFontDirectory) + "/cp850-8x" + std::to_string(heights[i]) + ".psf.gz";
             std::string error;
             if (!loadPsf(path, heights[i], fonts[static_cast<std::size_t>(i)], error)) {
-                std::fprintf(stderr, "kvis: font %s: %s (install Debian's console-data package); text will be blank\n",
-                             path.c_str(), error.c_str());
+                std::fprintf(
+                    stderr, "kvis: font %s: %s (install Debian's console-data package); text will be blank\n",
+                    path.c_str(), error.c_str());
                 fonts[static_cast<std::size_t>(i)].height = heights[i];
-                fonts[static_cast<std::size_t>(i)].glyphs.assign(static_cast<std::size_t>(256 * heights[i]), 0);
+                fonts[static_cast<std::size_t>(i)].glyphs.assign(static_cast<std::size_t>(256 * heights[i]),
+                                                                 0);
             }
         }
     });

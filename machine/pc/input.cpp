@@ -11,23 +11,23 @@ bool Input::hasKey() const {
 
 void Input::apply(const InputEvent& event) {
     switch (event.kind) {
-    case InputEvent::Kind::MouseMove:
-        mouseX_ = event.x;
-        mouseY_ = event.y;
-        break;
-    case InputEvent::Kind::MouseDown:
-        mouseX_ = event.x;
-        mouseY_ = event.y;
-        buttons_ = static_cast<std::uint8_t>(buttons_ | event.button);
-        break;
-    case InputEvent::Kind::MouseUp:
-        mouseX_ = event.x;
-        mouseY_ = event.y;
-        buttons_ = static_cast<std::uint8_t>(buttons_ & ~event.button);
-        break;
-    case InputEvent::Kind::Wheel:
-    case InputEvent::Kind::Key:
-        break;
+        case InputEvent::Kind::MouseMove:
+            mouseX_ = event.x;
+            mouseY_ = event.y;
+            break;
+        case InputEvent::Kind::MouseDown:
+            mouseX_ = event.x;
+            mouseY_ = event.y;
+            buttons_ = static_cast<std::uint8_t>(buttons_ | event.button);
+            break;
+        case InputEvent::Kind::MouseUp:
+            mouseX_ = event.x;
+            mouseY_ = event.y;
+            buttons_ = static_cast<std::uint8_t>(buttons_ & ~event.button);
+            break;
+        case InputEvent::Kind::Wheel:
+        case InputEvent::Kind::Key:
+            break;
     }
 }
 

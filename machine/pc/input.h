@@ -52,7 +52,7 @@ struct InputEvent {
     int y = 0;
     std::uint8_t button = 0;  // MouseDown / MouseUp
     // Mouse events carry the shift state in key.modifiers.
-    int wheel = 0;            // Wheel: positive away from the user (up)
+    int wheel = 0;  // Wheel: positive away from the user (up)
 };
 
 class Input {

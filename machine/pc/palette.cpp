@@ -14,12 +14,12 @@ std::uint32_t fromSixBit(int r, int g, int b) {
 void hueBlock(std::array<std::uint32_t, 256>& p, int start, const int (&levels)[5]) {
     const int lo = levels[0], hi = levels[4];
     int i = start;
-    for (int k = 0; k < 4; ++k) p[static_cast<std::size_t>(i++)] = fromSixBit(levels[k], lo, hi);      // R up
-    for (int k = 4; k > 0; --k) p[static_cast<std::size_t>(i++)] = fromSixBit(hi, lo, levels[k]);      // B down
-    for (int k = 0; k < 4; ++k) p[static_cast<std::size_t>(i++)] = fromSixBit(hi, levels[k], lo);      // G up
-    for (int k = 4; k > 0; --k) p[static_cast<std::size_t>(i++)] = fromSixBit(levels[k], hi, lo);      // R down
-    for (int k = 0; k < 4; ++k) p[static_cast<std::size_t>(i++)] = fromSixBit(lo, hi, levels[k]);      // B up
-    for (int k = 4; k > 0; --k) p[static_cast<std::size_t>(i++)] = fromSixBit(lo, levels[k], hi);      // G down
+    for (int k = 0; k < 4; ++k) p[static_cast<std::size_t>(i++)] = fromSixBit(levels[k], lo, hi);  // R up
+    for (int k = 4; k > 0; --k) p[static_cast<std::size_t>(i++)] = fromSixBit(hi, lo, levels[k]);  // B down
+    for (int k = 0; k < 4; ++k) p[static_cast<std::size_t>(i++)] = fromSixBit(hi, levels[k], lo);  // G up
+    for (int k = 4; k > 0; --k) p[static_cast<std::size_t>(i++)] = fromSixBit(levels[k], hi, lo);  // R down
+    for (int k = 0; k < 4; ++k) p[static_cast<std::size_t>(i++)] = fromSixBit(lo, hi, levels[k]);  // B up
+    for (int k = 4; k > 0; --k) p[static_cast<std::size_t>(i++)] = fromSixBit(lo, levels[k], hi);  // G down
 }
 
 }  // namespace
@@ -32,7 +32,8 @@ std::array<std::uint32_t, 256> standardVgaPalette() {
     for (int i = 0; i < 16; ++i) p[static_cast<std::size_t>(i)] = sixteen[i];
     static const int greys[16] = {0x00, 0x05, 0x08, 0x0B, 0x0E, 0x11, 0x14, 0x18,
                                   0x1C, 0x20, 0x24, 0x28, 0x2D, 0x32, 0x38, 0x3F};
-    for (int i = 0; i < 16; ++i) p[static_cast<std::size_t>(16 + i)] = fromSixBit(greys[i], greys[i], greys[i]);
+    for (int i = 0; i < 16; ++i)
+        p[static_cast<std::size_t>(16 + i)] = fromSixBit(greys[i], greys[i], greys[i]);
     static const int blocks[9][5] = {
         {0x00, 0x10, 0x1F, 0x2F, 0x3F}, {0x1F, 0x27, 0x2F, 0x37, 0x3F}, {0x2D, 0x31, 0x36, 0x3A, 0x3F},
         {0x00, 0x07, 0x0E, 0x15, 0x1C}, {0x0E, 0x11, 0x15, 0x18, 0x1C}, {0x14, 0x16, 0x18, 0x1A, 0x1C},

@@ -39,7 +39,8 @@ Video::~Video() = default;
 
 ModeSetResult Video::setGraphicsMode(const GraphicsMode& mode) {
     if (mode.width <= 0 || mode.height <= 0 ||
-        (mode.bitsPerPixel != 4 && mode.bitsPerPixel != 8 && mode.bitsPerPixel != 16 && mode.bitsPerPixel != 24))
+        (mode.bitsPerPixel != 4 && mode.bitsPerPixel != 8 && mode.bitsPerPixel != 16 &&
+         mode.bitsPerPixel != 24))
         return ModeSetResult::Unsupported;
     auto needed = static_cast<long long>(mode.width) * mode.height * mode.bitsPerPixel / 8;
     if (needed > static_cast<long long>(videoMemoryKiB_) * 1024) return ModeSetResult::NotEnoughMemory;
@@ -56,7 +57,8 @@ ModeSetResult Video::setGraphicsMode(const GraphicsMode& mode) {
     biosGraphicsMode_ = mode.bitsPerPixel == 4 && mode.width == 640 ? 0x12 : 0x62;
     palette_ = standardVgaPalette();
     nearestCache_.assign(1u << 15, -1);
-    pixels_.assign(static_cast<std::size_t>(mode.width) * static_cast<std::size_t>(mode.height), colourValue(0));
+    pixels_.assign(static_cast<std::size_t>(mode.width) * static_cast<std::size_t>(mode.height),
+                   colourValue(0));
     dirty_ = true;
     present();
     return ModeSetResult::Ok;
@@ -71,7 +73,9 @@ void Video::setTextMode() {
     dirty_ = false;
 }
 
-bool Video::hasWindow() const { return display_ != nullptr; }
+bool Video::hasWindow() const {
+    return display_ != nullptr;
+}
 
 std::uint32_t Video::colourValue(int colour) const {
     auto index = static_cast<std::size_t>(colour & 0xFF);
@@ -85,8 +89,10 @@ std::uint32_t Video::nearestValue(std::uint32_t rgb) const {
     rgb &= 0xFFFFFF;
     if (mode_.bitsPerPixel == 24) return rgb;
     if (mode_.bitsPerPixel == 16) return quantize565(rgb);
-    auto key = static_cast<std::size_t>(((rgb >> 9) & 0x7C00) | ((rgb >> 6) & 0x03E0) | ((rgb >> 3) & 0x001F));
-    if (nearestCache_.size() == (1u << 15) && nearestCache_[key] >= 0) return static_cast<std::uint32_t>(nearestCache_[key]);
+    auto key =
+        static_cast<std::size_t>(((rgb >> 9) & 0x7C00) | ((rgb >> 6) & 0x03E0) | ((rgb >> 3) & 0x001F));
+    if (nearestCache_.size() == (1u << 15) && nearestCache_[key] >= 0)
+        return static_cast<std::uint32_t>(nearestCache_[key]);
     int count = mode_.bitsPerPixel == 4 ? 16 : 256;
     int best = 0;
     int bestDistance = distance(rgb, palette_[0]);
@@ -160,7 +166,9 @@ void Video::composePointer(std::vector<std::uint32_t>& out, int width, int heigh
                 dst = src;
                 continue;
             }
-            auto blend = [alpha](std::uint32_t s, std::uint32_t d) { return (s * alpha + d * (255 - alpha)) / 255; };
+            auto blend = [alpha](std::uint32_t s, std::uint32_t d) {
+                return (s * alpha + d * (255 - alpha)) / 255;
+            };
             std::uint32_t r = blend((src >> 16) & 0xFF, (dst >> 16) & 0xFF);
             std::uint32_t g = blend((src >> 8) & 0xFF, (dst >> 8) & 0xFF);
             std::uint32_t b = blend(src & 0xFF, dst & 0xFF);
@@ -205,13 +213,15 @@ void Video::composeInto(std::vector<std::uint32_t>& out, int& width, int& height
     composePointer(out, width, height);
 }
 
-std::vector<std::uint32_t> Video::composeScreen(int& width, int& height, const std::uint8_t* textMemory) const {
+std::vector<std::uint32_t> Video::composeScreen(int& width, int& height,
+                                                const std::uint8_t* textMemory) const {
     std::vector<std::uint32_t> out;
     composeInto(out, width, height, textMemory);
     return out;
 }
 
-bool Video::saveScreenshot(const std::string& path, const std::uint8_t* textMemory, std::string& error) const {
+bool Video::saveScreenshot(const std::string& path, const std::uint8_t* textMemory,
+                           std::string& error) const {
     int width = 0, height = 0;
     std::vector<std::uint32_t> screen = composeScreen(width, height, textMemory);
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -228,8 +238,9 @@ bool Video::saveScreenshot(const std::string& path, const std::uint8_t* textMemo
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
     for (int y = 0; y < height; ++y) {

@@ -77,8 +77,7 @@ public:
     // How many frames the window has shown.
     std::uint64_t framesShown() const { return framesShown_; }
 
-    void setPointerImage(int width, int height, std::vector<std::uint32_t> argb, int hotX,
-                         int hotY);
+    void setPointerImage(int width, int height, std::vector<std::uint32_t> argb, int hotX, int hotY);
     void setPointerVisible(bool visible);
     void setPointerPosition(int x, int y);
     bool pointerVisible() const { return pointerVisible_; }
@@ -87,8 +86,7 @@ public:
     // In text mode: the text memory drawn with the 8 x 16 font.
     std::vector<std::uint32_t> composeScreen(int& width, int& height, const std::uint8_t* textMemory) const;
     // Saves composeScreen as a PNG file; false with `error` set on failure.
-    bool saveScreenshot(const std::string& path, const std::uint8_t* textMemory,
-                        std::string& error) const;
+    bool saveScreenshot(const std::string& path, const std::uint8_t* textMemory, std::string& error) const;
 
 private:
     void composePointer(std::vector<std::uint32_t>& out, int width, int height) const;

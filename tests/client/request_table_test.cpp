@@ -36,9 +36,12 @@ std::string render(const Registers& r) {
     };
     const bool esSi = (r.set & kFieldTextEsSi) != 0;
     const bool dsDi = (r.set & kFieldTextDsDi) != 0;
-    if ((r.set & kFieldAX) == kFieldAX) add("AX", r.ax);
-    else if (r.set & kFieldAH) add("AH", r.ah(), 2);
-    else if (r.set & kFieldAL) add("AL", r.al(), 2);
+    if ((r.set & kFieldAX) == kFieldAX)
+        add("AX", r.ax);
+    else if (r.set & kFieldAH)
+        add("AH", r.ah(), 2);
+    else if (r.set & kFieldAL)
+        add("AL", r.al(), 2);
     if (r.set & kFieldBX) add("BX", r.bx);
     if (r.set & kFieldCX) add("CX", r.cx);
     if (r.set & kFieldDX) add("DX", r.dx);
@@ -52,9 +55,8 @@ std::string render(const Registers& r) {
     if (r.readBack != 0) {
         out += " reads";
         const std::pair<std::uint16_t, const char*> names[] = {
-            {kFieldAX, "AX"}, {kFieldBX, "BX"}, {kFieldCX, "CX"}, {kFieldDX, "DX"},
-            {kFieldSI, "SI"}, {kFieldDI, "DI"}, {kFieldES, "ES"}, {kFieldDS, "DS"},
-            {kFieldBP, "BP"}};
+            {kFieldAX, "AX"}, {kFieldBX, "BX"}, {kFieldCX, "CX"}, {kFieldDX, "DX"}, {kFieldSI, "SI"},
+            {kFieldDI, "DI"}, {kFieldES, "ES"}, {kFieldDS, "DS"}, {kFieldBP, "BP"}};
         for (const auto& [bits, name] : names)
             if ((r.readBack & bits) == bits) out += std::string(" ") + name;
     }
@@ -71,8 +73,9 @@ struct RequestCase {
     Writes writes = Writes::Nothing;
 };
 
-#define CALL(expr) #expr, []() -> std::optional<std::int16_t> { expr; return std::nullopt; }
-#define CALL_VALUE(expr) #expr, []() -> std::optional<std::int16_t> { return expr; }
+#define CALL(expr) \
+#expr, []() -> std::optional<std::int16_t> { expr; return std::nullopt; }
+#define CALL_VALUE(expr) #expr, []() -> std::optional < std::int16_t> { return expr; }
 
 const char kModeList[] = "SVGA...";
 const char kEmpty[] = "";
@@ -129,8 +132,7 @@ const RequestCase kCases[] = {
      "AX=1600 BX=0005 CX=0006 DX=0203 BP=0000 ES:SI=\"x\" reads BX"},
     {CALL_VALUE(kvButton(5, 6, 0x103, 0x1FF, -128, "x")),
      "AX=1603 BX=0005 CX=0006 DX=FF80 BP=0000 ES:SI=\"x\" reads BX"},
-    {CALL_VALUE(kvService17(1, 2, 3, "t")),
-     "AX=1700 BX=0001 CX=0002 DX=0003 BP=0000 ES:SI=\"t\" reads BX"},
+    {CALL_VALUE(kvService17(1, 2, 3, "t")), "AX=1700 BX=0001 CX=0002 DX=0003 BP=0000 ES:SI=\"t\" reads BX"},
     {CALL_VALUE(kvService18(1, 2, 3, 4, 5, "a", "b")),
      "AX=1805 BX=0001 CX=0002 DX=0304 BP=0000 ES:SI=\"a\" DS:DI=\"b\" reads BX"},
     {CALL_VALUE(kvService18(1, 2, 256, 511, -1, kEmpty, kEmpty)),

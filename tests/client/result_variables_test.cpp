@@ -41,9 +41,8 @@ TEST_F(ResultVariables, EveryListBoxVariantOverwritesBoth) {
         std::int16_t kind, option1, option3, wait;
     };
     const Variant variants[] = {
-        {"modal", 0, 0, 0, 1},       {"returns at once", 0, 0, 0, 0},
-        {"option1", 0, 1, 0, 0},     {"option3", 0, 0, 1, 0},
-        {"kind 1", 1, 0, 0, 0},      {"kind outside the table", 7, 0, 0, 0},
+        {"modal", 0, 0, 0, 1},   {"returns at once", 0, 0, 0, 0}, {"option1", 0, 1, 0, 0},
+        {"option3", 0, 0, 1, 0}, {"kind 1", 1, 0, 0, 0},          {"kind outside the table", 7, 0, 0, 0},
     };
     std::uint16_t row = 1;
     for (const Variant& v : variants) {
@@ -80,7 +79,7 @@ TEST_F(ResultVariables, CallsThatAnswerInTheirFieldsLeaveAllThreeAlone) {
     kvWaitEvent();
     answerWith(0x1111, 0x2222, 0x3333);
     std::uint8_t record[8] = {};
-    kvService0E(1, record);          // reads CX and DX, but into the record
+    kvService0E(1, record);  // reads CX and DX, but into the record
     kvText(0, 0, 0, 0, 0, 16, 0, 1, 0, "t");
     kvSlider(1, 1, 1, 9, 1, 0, 0);
     kvBackground(3, -1, 1, "");

@@ -1,11 +1,11 @@
 // The trace line that the machine writes for client requests: exactly the
 // fields each call set, its texts, and after "->" the fields it reads back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "client/kvis_client.h"

@@ -10,8 +10,8 @@
 
 #include "client/kvis_client.h"
 #include "driver/images/bmp_decoder.h"
-#include "machine/machine.h"
 #include "driver/picture_fixture.h"
+#include "machine/machine.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ TEST_F(BackgroundService, AnEmptyNameFillsTheScreenWithTheColour) {
             testing::internal::CaptureStderr();
             EXPECT_EQ(kvBackground(colour, -1, 1, ""), 0) << mode.name;
             EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << mode.name;
-            EXPECT_EQ(notAll(valueOfColour(colour)), std::vector<std::string>{}) << mode.name << ", colour " << colour;
+            EXPECT_EQ(notAll(valueOfColour(colour)), std::vector<std::string>{})
+                << mode.name << ", colour " << colour;
         }
     }
 }
@@ -48,7 +49,8 @@ TEST_F(BackgroundService, AnEmptyNameFillsTheScreenWithTheColour) {
 TEST_F(BackgroundService, APictureIsScaledToTheWholeScreen) {
     const std::vector<std::uint32_t> quarters{0xAA0000, 0x00AA00, 0x0000AA, 0xFFFF55};
     writeFile("images/four.bmp", bmp24(2, 2, quarters));
-    for (std::int16_t mode : std::vector<std::int16_t>{0, 3, 4}) {  // 640 x 480 x 16, 800 x 600 x 256, 1024 x 768 x 256
+    for (std::int16_t mode :
+         std::vector<std::int16_t>{0, 3, 4}) {  // 640 x 480 x 16, 800 x 600 x 256, 1024 x 768 x 256
         start(mode, 0);
         ASSERT_EQ(kvBackground(3, -1, 1, "images\\FOUR.BMP"), 0) << "mode " << mode;
         const int w = width(), h = height();
@@ -126,8 +128,9 @@ TEST_F(BackgroundService, AFileThatCannotBeDrawnLeavesThePlainColourAndOneLine) 
         std::uint16_t answer;
         const char* line;
     };
-    for (const Case& c : std::vector<Case>{{"images\\TRUNC.BMP", 3, "kvis: images\\TRUNC.BMP: truncated pixel data\n"},
-                                           {"images\\NONE.BMP", 2, "kvis: images\\NONE.BMP: no such file\n"}}) {
+    for (const Case& c :
+         std::vector<Case>{{"images\\TRUNC.BMP", 3, "kvis: images\\TRUNC.BMP: truncated pixel data\n"},
+                           {"images\\NONE.BMP", 2, "kvis: images\\NONE.BMP: no such file\n"}}) {
         for (const ModeCase& mode : everyColourFamily()) {
             start(mode.code, 12);
             testing::internal::CaptureStderr();

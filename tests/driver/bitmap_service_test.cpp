@@ -9,8 +9,8 @@
 
 #include "client/kvis_client.h"
 #include "driver/images/bmp_decoder.h"
-#include "machine/machine.h"
 #include "driver/picture_fixture.h"
+#include "machine/machine.h"
 
 namespace {
 
@@ -34,12 +34,21 @@ struct ColourCase {
 TEST_F(BitmapService, EachColourBecomesTheModesColour) {
     const std::vector<ColourCase> cases{
         // Palette colours stay themselves; others take the nearest.
-        {0, 0xAA0000, 0xAA0000}, {0, 0x55FF55, 0x55FF55}, {0, 0x123456, 0x555555}, {0, 0xF0F0F0, 0xFFFFFF},
+        {0, 0xAA0000, 0xAA0000},
+        {0, 0x55FF55, 0x55FF55},
+        {0, 0x123456, 0x555555},
+        {0, 0xF0F0F0, 0xFFFFFF},
         {0, 0x0000C0, 0x0000AA},
-        {2, 0xAA0000, 0xAA0000}, {2, 0x55FF55, 0x55FF55}, {2, 0xFFFFFF, 0xFFFFFF},
+        {2, 0xAA0000, 0xAA0000},
+        {2, 0x55FF55, 0x55FF55},
+        {2, 0xFFFFFF, 0xFFFFFF},
         // 5-6-5 bits, the top bits repeated below.
-        {12, 0xAA0000, 0xAD0000}, {12, 0x123456, 0x103452}, {12, 0x55FF55, 0x52FF52},
-        {7, 0x123456, 0x123456}, {7, 0xAA0000, 0xAA0000}, {7, 0x010203, 0x010203},
+        {12, 0xAA0000, 0xAD0000},
+        {12, 0x123456, 0x103452},
+        {12, 0x55FF55, 0x52FF52},
+        {7, 0x123456, 0x123456},
+        {7, 0xAA0000, 0xAA0000},
+        {7, 0x010203, 0x010203},
     };
     for (const ColourCase& c : cases) {
         writeFile("images/one.bmp", bmp24(1, 1, {c.picture}));
@@ -80,9 +89,9 @@ TEST_F(BitmapService, ClipsAtEveryEdgeAndLeavesTheRestAlone) {
     for (const ModeCase& mode : everyColourFamily()) {
         start(mode.code, 8);
         const int w = width(), h = height();
-        const std::vector<ClipCase> cases{{0, 0},      {w - 2, h - 1}, {-2, -1},  {w - 3, -1}, {-1, h - 2},
-                                          {w, 0},      {0, h},         {-3, 0},   {0, -2},     {-32768, -32768},
-                                          {32767, 32767}, {10, 20}};
+        const std::vector<ClipCase> cases{{0, 0},      {w - 2, h - 1},   {-2, -1},       {w - 3, -1},
+                                          {-1, h - 2}, {w, 0},           {0, h},         {-3, 0},
+                                          {0, -2},     {-32768, -32768}, {32767, 32767}, {10, 20}};
         for (const ClipCase& c : cases) {
             kvis::kvBox(0, 0, static_cast<std::int16_t>(w), static_cast<std::int16_t>(h), 8, -1, 1, 0);
             std::vector<std::uint32_t> expected = screen();
@@ -90,10 +99,13 @@ TEST_F(BitmapService, ClipsAtEveryEdgeAndLeavesTheRestAlone) {
                 for (int px = 0; px < 3; ++px) {
                     const long sx = c.x + px, sy = c.y + py;
                     if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
-                    expected[static_cast<std::size_t>(sy * w + sx)] = nearest(colours[static_cast<std::size_t>(py * 3 + px)]);
+                    expected[static_cast<std::size_t>(sy * w + sx)] =
+                        nearest(colours[static_cast<std::size_t>(py * 3 + px)]);
                 }
             }
-            EXPECT_EQ(kvDrawBitmap(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y), "images\\SIX.BMP"), 0);
+            EXPECT_EQ(kvDrawBitmap(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y),
+                                   "images\\SIX.BMP"),
+                      0);
             EXPECT_EQ(differences(screen(), expected, w), std::vector<std::string>{})
                 << mode.name << ", at " << c.x << ", " << c.y;
         }
@@ -131,16 +143,16 @@ TEST_F(BitmapService, TheSampleFlowerKeepsItsOwnColoursInTheSixteenColourMode) {
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x)
             if (rgb(x, y) != (picture.at(x, y) & 0xFFFFFF) && ++wrong <= 3)
-                ADD_FAILURE() << "pixel " << x << ", " << y << std::hex << ": 0x" << rgb(x, y) << " instead of 0x"
-                              << (picture.at(x, y) & 0xFFFFFF);
+                ADD_FAILURE() << "pixel " << x << ", " << y << std::hex << ": 0x" << rgb(x, y)
+                              << " instead of 0x" << (picture.at(x, y) & 0xFFFFFF);
     EXPECT_EQ(wrong, 0);
 }
 
 struct BrokenCase {
     const char* what;
-    const char* name;       // as the program names it
-    std::uint16_t answer;   // BX
-    const char* reason;     // what the line says after the name
+    const char* name;      // as the program names it
+    std::uint16_t answer;  // BX
+    const char* reason;    // what the line says after the name
 };
 
 TEST_F(BitmapService, ABrokenOrMissingFileDrawsNothingAndSaysWhyOnOneLine) {

@@ -51,35 +51,49 @@ public:
     explicit HostileRequests(std::uint32_t seed) : random_(seed) {}
 
     std::uint16_t word() {
-        static constexpr std::array<int, 22> kEdges = {0,    1,    -1,   2,     0x7FFF, -0x8000, 0x7FFE, -0x7FFF,
-                                                       639,  640,  479,  480,   799,    800,     1023,   1024,
-                                                       767,  768,  -640, -480,  255,    256};
+        static constexpr std::array<int, 22> kEdges = {0,   1,   -1,   2,    0x7FFF, -0x8000, 0x7FFE, -0x7FFF,
+                                                       639, 640, 479,  480,  799,    800,     1023,   1024,
+                                                       767, 768, -640, -480, 255,    256};
         switch (pick(4)) {
-        case 0: return static_cast<std::uint16_t>(kEdges[pick(kEdges.size())]);
-        case 1: return static_cast<std::uint16_t>(pick(1100));  // on the screen, or just beyond
-        case 2: return static_cast<std::uint16_t>(pick(64));
-        default: return static_cast<std::uint16_t>(pick(0x10000));
+            case 0:
+                return static_cast<std::uint16_t>(kEdges[pick(kEdges.size())]);
+            case 1:
+                return static_cast<std::uint16_t>(pick(1100));  // on the screen, or just beyond
+            case 2:
+                return static_cast<std::uint16_t>(pick(64));
+            default:
+                return static_cast<std::uint16_t>(pick(0x10000));
         }
     }
     std::uint8_t byte() { return static_cast<std::uint8_t>(pick(3) == 0 ? pick(4) : pick(256)); }
 
     std::string text() {
         switch (pick(12)) {
-        case 0: return "";
-        case 1: return randomBytes(5000);
-        case 2: {
-            std::string rows;
-            for (int i = 0; i < 2000; ++i) rows += "Row " + std::to_string(i) + ",";
-            return rows;
-        }
-        case 3: return std::string(5000, 'W');            // no commas
-        case 4: return std::string(3000, ',');            // only commas
-        case 5: return "images\\flower16.bmp";
-        case 6: return "icons\\star.ico";
-        case 7: return "images\\" + randomBytes(12);      // no such file, odd bytes
-        case 8: return "\\";                              // a directory
-        case 9: return std::string(300, '\\') + "..";
-        default: return randomBytes(pick(40));
+            case 0:
+                return "";
+            case 1:
+                return randomBytes(5000);
+            case 2: {
+                std::string rows;
+                for (int i = 0; i < 2000; ++i) rows += "Row " + std::to_string(i) + ",";
+                return rows;
+            }
+            case 3:
+                return std::string(5000, 'W');  // no commas
+            case 4:
+                return std::string(3000, ',');  // only commas
+            case 5:
+                return "images\\flower16.bmp";
+            case 6:
+                return "icons\\star.ico";
+            case 7:
+                return "images\\" + randomBytes(12);  // no such file, odd bytes
+            case 8:
+                return "\\";  // a directory
+            case 9:
+                return std::string(300, '\\') + "..";
+            default:
+                return randomBytes(pick(40));
         }
     }
 
@@ -96,8 +110,9 @@ private:
 
 // The function numbers of the services the driver has, sent more often than
 // the rest so that most requests reach real work.
-constexpr std::array<std::uint8_t, 20> kServices = {0x0A, 0x0B, 0x0C, 0x0E, 0x0F, 0x10, 0x14, 0x16, 0x1A, 0x1B,
-                                                    0x1D, 0x29, 0x2D, 0x2E, 0x2F, 0x32, 0x3B, 0x3C, 0x3D, 0x3E};
+constexpr std::array<std::uint8_t, 20> kServices = {0x0A, 0x0B, 0x0C, 0x0E, 0x0F, 0x10, 0x14,
+                                                    0x16, 0x1A, 0x1B, 0x1D, 0x29, 0x2D, 0x2E,
+                                                    0x2F, 0x32, 0x3B, 0x3C, 0x3D, 0x3E};
 constexpr std::array<int, 14> kModeCodes = {0, 2, 3, 4, 7, 8, 9, 12, 13, 14, 255, -1, 1, 0x7FFF};
 
 std::string describe(const machine::Registers& r, const std::string& text) {
@@ -109,13 +124,14 @@ std::string describe(const machine::Registers& r, const std::string& text) {
 
 std::filesystem::path writeWaitScript(const std::filesystem::path& dir, HostileRequests& rnd, int round) {
     static constexpr std::array<const char*, 16> kKeys = {
-        "ESC",    "ENTER",  "TAB",  "DOWN",       "PGDN",   "a",      "SHIFT+TAB", "END",
+        "ESC",    "ENTER",  "TAB",    "DOWN",       "PGDN",      "a",      "SHIFT+TAB", "END",
         "CTRL+A", "CTRL+X", "CTRL+V", "SHIFT+LEFT", "BACKSPACE", "DELETE", "CTRL+HOME", "UP"};
     std::string script;
     for (int i = 0; i < 12; ++i) {
         script += "click " + std::to_string(rnd.pick(700)) + " " + std::to_string(rnd.pick(500)) + "\n";
         script += std::string("key ") + kKeys[rnd.pick(kKeys.size())] + "\n";
-        if (i == 6) script += "type " + std::string(300, 'x') + "\nshot " + (dir / "shot.png").string() + "\n";
+        if (i == 6)
+            script += "type " + std::string(300, 'x') + "\nshot " + (dir / "shot.png").string() + "\n";
     }
     script += "key ESC\nkey ENTER\nclick 10 10\n";
     return testing_support::writeScript(dir, "round" + std::to_string(round) + ".txt", script);
@@ -144,20 +160,20 @@ void queueRandomInput(HostileRequests& rnd) {
     for (std::size_t i = 0; i < steps; ++i) {
         machine::InputEvent m;
         switch (rnd.pick(3)) {
-        case 0:
-            m.kind = Kind::Wheel;
-            m.wheel = static_cast<int>(rnd.pick(2001)) - 1000;
-            place(m);
-            break;
-        case 1:
-            m.kind = Kind::Key;
-            m.key = {static_cast<std::uint8_t>(rnd.pick(256)), static_cast<std::uint8_t>(rnd.pick(256)),
-                     static_cast<std::uint8_t>(rnd.pick(8))};
-            break;
-        default:
-            m.kind = Kind::MouseMove;
-            place(m);
-            break;
+            case 0:
+                m.kind = Kind::Wheel;
+                m.wheel = static_cast<int>(rnd.pick(2001)) - 1000;
+                place(m);
+                break;
+            case 1:
+                m.kind = Kind::Key;
+                m.key = {static_cast<std::uint8_t>(rnd.pick(256)), static_cast<std::uint8_t>(rnd.pick(256)),
+                         static_cast<std::uint8_t>(rnd.pick(8))};
+                break;
+            default:
+                m.kind = Kind::MouseMove;
+                place(m);
+                break;
         }
         input.push(m);
     }
@@ -180,9 +196,12 @@ void sendRequests(HostileRequests& rnd, int count, RunTally& tally, std::deque<E
         machine::Registers r;
         const std::size_t choice = rnd.pick(8);
         std::uint8_t ah = 0;
-        if (choice < 5) ah = kServices[rnd.pick(kServices.size())];
-        else if (choice < 7) ah = static_cast<std::uint8_t>(0x0A + rnd.pick(0x46 - 0x0A + 1));
-        else ah = static_cast<std::uint8_t>(rnd.pick(256));
+        if (choice < 5)
+            ah = kServices[rnd.pick(kServices.size())];
+        else if (choice < 7)
+            ah = static_cast<std::uint8_t>(0x0A + rnd.pick(0x46 - 0x0A + 1));
+        else
+            ah = static_cast<std::uint8_t>(rnd.pick(256));
         r.ax = static_cast<std::uint16_t>(ah << 8 | rnd.byte());
         r.bx = rnd.word();
         r.cx = rnd.word();
@@ -196,7 +215,8 @@ void sendRequests(HostileRequests& rnd, int count, RunTally& tally, std::deque<E
         if (ah == 0x3B && rnd.pick(4) != 0) continue;
         if (ah == 0x1B && (r.al() & 0x10) && rnd.pick(3) != 0) r.setAl(r.al() & 0xEF);
         if (ah == 0x0A) {
-            r.bx = static_cast<std::uint16_t>(rnd.pick(5) == 0 ? rnd.word() : kModeCodes[rnd.pick(kModeCodes.size())]);
+            r.bx = static_cast<std::uint16_t>(rnd.pick(5) == 0 ? rnd.word()
+                                                               : kModeCodes[rnd.pick(kModeCodes.size())]);
             // The large modes are slow to fill: most runs stay in standard VGA.
             if (rnd.pick(3) != 0) r.bx = 0;
         }
@@ -240,7 +260,8 @@ TEST(HostileDriverRequests, EveryRequestIsAnsweredWithinItsBounds) {
     // KVIS_HOSTILE_SEED and KVIS_HOSTILE_ROUNDS let a longer search run by hand.
     const char* seedSetting = std::getenv("KVIS_HOSTILE_SEED");
     const char* roundsSetting = std::getenv("KVIS_HOSTILE_ROUNDS");
-    const auto seed = static_cast<std::uint32_t>(seedSetting ? std::strtoul(seedSetting, nullptr, 10) : 20261221);
+    const auto seed =
+        static_cast<std::uint32_t>(seedSetting ? std::strtoul(seedSetting, nullptr, 10) : 20261221);
     const int kRounds = roundsSetting ? std::atoi(roundsSetting) : 20;
     HostileRequests rnd(seed);
     RunTally tally;
@@ -278,8 +299,9 @@ TEST(HostileDriverRequests, EveryRequestIsAnsweredWithinItsBounds) {
     // The random stream must have reached real work, or the test proves nothing.
     EXPECT_GT(tally.requests, kRounds * 50);
     EXPECT_GT(tally.buffersChecked, 10);
-    std::printf("hostile requests (seed %u): %d sent, %d runs ended by their script, %d edit buffers checked\n",
-                seed, tally.requests, tally.scriptEnds, tally.buffersChecked);
+    std::printf(
+        "hostile requests (seed %u): %d sent, %d runs ended by their script, %d edit buffers checked\n", seed,
+        tally.requests, tally.scriptEnds, tally.buffersChecked);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "client/kvis_client.h"
-#include "machine/machine.h"
 #include "driver/picture_fixture.h"
+#include "machine/machine.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ TEST_F(IconService, AThirtyTwoPixelIconIsDrawnAsItIsWithItsTransparency) {
             if (x >= 30 && x < 46 && y >= 30 && y < 61) expected = 0xAA0000;
             if (x >= 30 && x < 62 && y == 61) expected = 0x80D5D5;  // white at 128/255 over 0x00AAAA
             if (value(x, y) != expected) {
-                ADD_FAILURE() << "pixel " << x << ", " << y << std::hex << ": 0x" << value(x, y) << " not 0x" << expected;
+                ADD_FAILURE() << "pixel " << x << ", " << y << std::hex << ": 0x" << value(x, y) << " not 0x"
+                              << expected;
                 return;
             }
         }
@@ -59,7 +60,8 @@ TEST_F(IconService, ASixteenPixelIconIsDoubledToTheCell) {
     ASSERT_EQ(kvDrawIcon(30, 30, "icons\\SMALL.ICO", ""), 0);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
-            ASSERT_EQ(value(30 + x, 30 + y), colourAt(x / 2, y / 2) & 0xFFFFFF) << "cell pixel " << x << ", " << y;
+            ASSERT_EQ(value(30 + x, 30 + y), colourAt(x / 2, y / 2) & 0xFFFFFF)
+                << "cell pixel " << x << ", " << y;
     EXPECT_EQ(value(62, 30), valueOfColour(3));
     EXPECT_EQ(value(30, 62), valueOfColour(3));
 }
@@ -80,7 +82,8 @@ TEST_F(IconService, ALargerIconIsAveragedDownToTheCell) {
         ASSERT_EQ(kvDrawIcon(30, 30, "icons\\BIG.ICO", ""), 0);
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x)
-                ASSERT_EQ(rgb(30 + x, 30 + y), c.grey) << "mode " << c.mode << ", cell pixel " << x << ", " << y;
+                ASSERT_EQ(rgb(30 + x, 30 + y), c.grey)
+                    << "mode " << c.mode << ", cell pixel " << x << ", " << y;
         EXPECT_EQ(value(62, 62), valueOfColour(3)) << "mode " << c.mode;
     }
 }
@@ -98,8 +101,8 @@ TEST_F(IconService, OfSeveralImagesTheThirtyTwoPixelOneIsDrawn) {
 
 // Where `after` differs from `before` at or below row `fromY`; `colour` gets
 // one of the changed pixels' values.
-Ink inkOf(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after, int width, int fromY,
-          std::uint32_t* colour) {
+Ink inkOf(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after, int width,
+          int fromY, std::uint32_t* colour) {
     Ink ink;
     for (std::size_t i = 0; i < after.size(); ++i) {
         const int x = static_cast<int>(i % static_cast<std::size_t>(width));
@@ -123,8 +126,8 @@ struct LabelCase {
 
 TEST_F(IconService, TheLabelIsCentredUnderTheIconInAColourThatReads) {
     writeFile("icons/arrow.ico", ico32({{32, solid(32, 32, 0xFF0000AA)}}));
-    const std::vector<LabelCase> cases{{0, 3, 0}, {0, 0, 15}, {0, 1, 15}, {0, 15, 0}, {2, 3, 0},
-                                       {12, 3, 0}, {7, 3, 0},  {7, 0, 15}};
+    const std::vector<LabelCase> cases{{0, 3, 0}, {0, 0, 15}, {0, 1, 15}, {0, 15, 0},
+                                       {2, 3, 0}, {12, 3, 0}, {7, 3, 0},  {7, 0, 15}};
     for (const LabelCase& c : cases) {
         start(c.mode, c.background);
         const std::vector<std::uint32_t> before = screen();

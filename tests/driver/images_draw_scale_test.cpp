@@ -1,11 +1,11 @@
 // Resizing pictures: box-filter shrinking, pixel repetition and linear
 // interpolation when enlarging, and alpha-weighted averaging, on pictures
 // small enough to work out by hand.
+#include "driver/images_draw_scale.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "driver/images_draw_scale.h"
 
 namespace {
 
@@ -42,15 +42,29 @@ TEST(ScalePicture, GivesTheHandWorkedPixels) {
         // Target pixels cover 1.5 source pixels: 0 and half of 90; half of 90 and 255.
         {"three into two", 3, 1, {0, 90, 255}, 2, 1, Enlarge::Interpolate, {30, 200}},
         {"2 x 2 into one", 2, 2, {0, 255, 255, 0}, 1, 1, Enlarge::RepeatPixels, {128}},
-        {"doubled by repetition", 2, 1, {10, 20}, 4, 2, Enlarge::RepeatPixels, {10, 10, 20, 20, 10, 10, 20, 20}},
+        {"doubled by repetition",
+         2,
+         1,
+         {10, 20},
+         4,
+         2,
+         Enlarge::RepeatPixels,
+         {10, 10, 20, 20, 10, 10, 20, 20}},
         {"three into five by repetition", 3, 1, {1, 2, 3}, 5, 1, Enlarge::RepeatPixels, {1, 1, 2, 3, 3}},
-        {"interpolated between centres", 2, 2, {0, 255, 255, 0}, 4, 4, Enlarge::Interpolate,
+        {"interpolated between centres",
+         2,
+         2,
+         {0, 255, 255, 0},
+         4,
+         4,
+         Enlarge::Interpolate,
          {0, 64, 191, 255, 64, 96, 159, 191, 191, 159, 96, 64, 255, 191, 64, 0}},
         {"same size unchanged", 2, 1, {7, 9}, 2, 1, Enlarge::Interpolate, {7, 9}},
         {"tall column shrunk", 1, 6, {0, 0, 60, 60, 255, 255}, 1, 3, Enlarge::Interpolate, {0, 60, 255}},
     };
     for (const ScaleCase& c : cases) {
-        const Picture scaled = scalePicture(greys(c.fromWidth, c.fromHeight, c.from), c.toWidth, c.toHeight, c.enlarge);
+        const Picture scaled =
+            scalePicture(greys(c.fromWidth, c.fromHeight, c.from), c.toWidth, c.toHeight, c.enlarge);
         EXPECT_EQ(scaled.width, c.toWidth) << c.what;
         EXPECT_EQ(scaled.height, c.toHeight) << c.what;
         EXPECT_EQ(levelsOf(scaled), c.expected) << c.what;
@@ -77,7 +91,8 @@ TEST(ScalePicture, ATallPictureShrinksRowByRow) {
         const auto v = static_cast<std::uint32_t>(y / 1000 * 100);
         p.argb.push_back(0xFF000000u | v << 16 | v << 8 | v);
     }
-    EXPECT_EQ(levelsOf(scalePicture(p, 1, 3, Enlarge::Interpolate)), (std::vector<std::uint32_t>{0, 100, 200}));
+    EXPECT_EQ(levelsOf(scalePicture(p, 1, 3, Enlarge::Interpolate)),
+              (std::vector<std::uint32_t>{0, 100, 200}));
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ ByteVector directRows(int width, int height, int bytesPerPixel, const std::vecto
     return rows;
 }
 
-ByteVector bmpFile(int width, int height, int bits, const std::vector<std::uint32_t>& palette, const ByteVector& rows) {
+ByteVector bmpFile(int width, int height, int bits, const std::vector<std::uint32_t>& palette,
+                   const ByteVector& rows) {
     const std::size_t offset = 54 + 4 * palette.size();
     ByteVector b(offset, 0);
     b[0] = 'B';
@@ -67,7 +68,8 @@ ByteVector bmp32(int width, int height, const std::vector<std::uint32_t>& argb) 
     return bmpFile(width, height, 32, {}, directRows(width, height, 4, argb));
 }
 
-ByteVector bmp4(int width, int height, const std::vector<std::uint32_t>& palette, const std::vector<std::uint8_t>& indices) {
+ByteVector bmp4(int width, int height, const std::vector<std::uint32_t>& palette,
+                const std::vector<std::uint8_t>& indices) {
     const auto w = static_cast<std::size_t>(width);
     const std::size_t stride = ((w + 1) / 2 + 3) / 4 * 4;
     ByteVector rows(stride * static_cast<std::size_t>(height), 0);
@@ -109,7 +111,8 @@ ByteVector ico32(const std::vector<IconImage>& images) {
 }
 
 std::vector<std::uint32_t> solid(int width, int height, std::uint32_t argb) {
-    return std::vector<std::uint32_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), argb);
+    return std::vector<std::uint32_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                                      argb);
 }
 
 std::vector<ModeCase> everyColourFamily() {
@@ -134,7 +137,9 @@ void PictureTest::writeFile(const std::string& relativePath, const ByteVector& b
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-void PictureTest::makeDirectory(const std::string& relativePath) { std::filesystem::create_directories(dir_ / relativePath); }
+void PictureTest::makeDirectory(const std::string& relativePath) {
+    std::filesystem::create_directories(dir_ / relativePath);
+}
 
 void PictureTest::start(std::int16_t mode, std::int16_t colour) {
     machine::Settings settings;
@@ -150,24 +155,37 @@ void PictureTest::start(std::int16_t mode, std::int16_t colour) {
         kvis::kvSetMode(mode, 0);
         ASSERT_EQ(kvis::kvStatus & 0xFF, 0) << "mode " << mode;
     }
-    kvis::kvBox(0, 0, static_cast<std::int16_t>(width()), static_cast<std::int16_t>(height()), colour, -1, 1, 0);
+    kvis::kvBox(0, 0, static_cast<std::int16_t>(width()), static_cast<std::int16_t>(height()), colour, -1, 1,
+                0);
 }
 
-int PictureTest::width() const { return machine::pc().video().width(); }
-int PictureTest::height() const { return machine::pc().video().height(); }
+int PictureTest::width() const {
+    return machine::pc().video().width();
+}
+int PictureTest::height() const {
+    return machine::pc().video().height();
+}
 
 std::uint32_t PictureTest::value(int x, int y) const {
     const machine::Video& video = machine::pc().video();
-    return video.pixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(video.width()) + static_cast<std::size_t>(x)];
+    return video.pixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(video.width()) +
+                          static_cast<std::size_t>(x)];
 }
 
-std::uint32_t PictureTest::rgb(int x, int y) const { return machine::pc().video().rgbOf(value(x, y)); }
-std::uint32_t PictureTest::valueOfColour(int number) const { return machine::pc().video().colourValue(number); }
-std::uint32_t PictureTest::nearest(std::uint32_t colour) const { return machine::pc().video().nearestValue(colour); }
+std::uint32_t PictureTest::rgb(int x, int y) const {
+    return machine::pc().video().rgbOf(value(x, y));
+}
+std::uint32_t PictureTest::valueOfColour(int number) const {
+    return machine::pc().video().colourValue(number);
+}
+std::uint32_t PictureTest::nearest(std::uint32_t colour) const {
+    return machine::pc().video().nearestValue(colour);
+}
 
 std::vector<std::uint32_t> PictureTest::screen() const {
     const machine::Video& video = machine::pc().video();
-    return {video.pixels(), video.pixels() + static_cast<std::size_t>(video.width()) * static_cast<std::size_t>(video.height())};
+    return {video.pixels(), video.pixels() + static_cast<std::size_t>(video.width()) *
+                                                 static_cast<std::size_t>(video.height())};
 }
 
 std::vector<std::string> differences(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,

@@ -55,9 +55,9 @@ protected:
 
     int width() const;
     int height() const;
-    std::uint32_t value(int x, int y) const;       // pixel value of the mode
-    std::uint32_t rgb(int x, int y) const;         // its 0x00RRGGBB
-    std::uint32_t valueOfColour(int number) const; // pixel value of colour number
+    std::uint32_t value(int x, int y) const;        // pixel value of the mode
+    std::uint32_t rgb(int x, int y) const;          // its 0x00RRGGBB
+    std::uint32_t valueOfColour(int number) const;  // pixel value of colour number
     std::uint32_t nearest(std::uint32_t rgb) const;
     std::vector<std::uint32_t> screen() const;
 

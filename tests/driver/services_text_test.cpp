@@ -25,7 +25,8 @@ TEST(Text, AnswersTheWidthInPixelsAndClipsAtTheScreenEdge) {
     EXPECT_EQ(kvis::kvText(10, 10, 0, 11, 0, 16, 0, 1, 1, "Selected file:"), 14 * 8);
     EXPECT_EQ(kvis::kvText(630, 470, 0, 11, 0, 16, 0, 1, 1, "cut off"), 7 * 8);
     EXPECT_EQ(kvis::kvText(-20, -5, 0, 11, 0, 16, 0, 1, 1, "cut off"), 7 * 8);
-    EXPECT_EQ(kvis::kvText(10, 10, 0, 11, 0, 16, 2, 1, 1, "abc"), 3 * 10);  // DH high nibble: 2 more a character
+    EXPECT_EQ(kvis::kvText(10, 10, 0, 11, 0, 16, 2, 1, 1, "abc"),
+              3 * 10);  // DH high nibble: 2 more a character
     EXPECT_EQ(kvis::kvText(10, 10, 0, 11, 0, 16, 0, 1, 1, ""), 0);
 }
 

@@ -35,7 +35,8 @@ TEST(Modes, EachCodeHasItsSizeDepthAndTheSixteenStandardColours) {
         if (m.bits == 8) {
             const auto standard = v.palette();
             kvis::kvSetMode(0, 0);
-            EXPECT_EQ(machine::pc().video().palette(), standard) << "the 256-colour modes start from the VGA palette";
+            EXPECT_EQ(machine::pc().video().palette(), standard)
+                << "the 256-colour modes start from the VGA palette";
         }
     }
 }

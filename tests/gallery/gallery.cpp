@@ -69,7 +69,8 @@ void run() {
             line = "list " + std::to_string(detail);
         } else if (h == slider) {
             const bool back = detail == 3;
-            position = static_cast<std::int16_t>(back ? std::max(0, position - 10) : std::min(100, position + 10));
+            position =
+                static_cast<std::int16_t>(back ? std::max(0, position - 10) : std::min(100, position + 10));
             kvis::kvSlider(160, 90, 160, 250, position, 0, slider);
             line = std::string("slider ") + (back ? "back " : "forward ") + std::to_string(position);
         } else if (h == edit) {
@@ -91,4 +92,6 @@ void run() {
 
 }  // namespace
 
-int main() { return boot::runProgram(&run); }
+int main() {
+    return boot::runProgram(&run);
+}

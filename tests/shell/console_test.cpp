@@ -1,10 +1,11 @@
 // The console, tick, keyboard and random services of the start-up shell.
+#include "shell/console.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "machine/pc/clock.h"
-#include "shell/console.h"
 #include "support/in_process.h"
 
 namespace {
@@ -142,7 +143,8 @@ TEST_F(Console, RandomStaysWithinTheLimitAndIsTotalBelowOne) {
         sawLimit |= r == 15;
     }
     EXPECT_TRUE(sawLimit);
-    for (int limit : {0, -1, -32768}) EXPECT_EQ(shell::randomUpTo(static_cast<std::int16_t>(limit)), 0) << "limit " << limit;
+    for (int limit : {0, -1, -32768})
+        EXPECT_EQ(shell::randomUpTo(static_cast<std::int16_t>(limit)), 0) << "limit " << limit;
 }
 
 // The wait counts ticks that have passed, so it ends after the count even

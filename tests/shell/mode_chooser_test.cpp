@@ -29,11 +29,13 @@ ChooserRun runChooser(const std::string& name, const std::string& script, const 
     auto scriptPath = testing_support::writeScript(dir, "script.txt", script);
     auto tracePath = dir / "trace.txt";
     ChooserRun result;
-    result.run = testing_support::runProgram(
-        "drawdemo",
-        {{"KVIS_DISPLAY", "headless"}, {"KVIS_SCRIPT", scriptPath.string()}, {"KVIS_TRACE", tracePath.string()},
-         {"KVIS_VRAM", vram}, {"KVIS_HOME", std::string(KVIS_SOURCE_DIR) + "/data"}},
-        dir, 60);
+    result.run = testing_support::runProgram("drawdemo",
+                                             {{"KVIS_DISPLAY", "headless"},
+                                              {"KVIS_SCRIPT", scriptPath.string()},
+                                              {"KVIS_TRACE", tracePath.string()},
+                                              {"KVIS_VRAM", vram},
+                                              {"KVIS_HOME", std::string(KVIS_SOURCE_DIR) + "/data"}},
+                                             dir, 60);
     std::istringstream lines(testing_support::readWholeFile(tracePath));
     for (std::string line; std::getline(lines, line);) result.trace.push_back(line);
     return result;
@@ -86,8 +88,8 @@ TEST(ChooserEndToEnd, TheChosenRowSetsItsModeCode) {
             << c.script;
         // ... and the screen is painted in colour 0 at the reported size.
         ASSERT_LT(list + 3, r.trace.size());
-        EXPECT_EQ(r.trace[list + 3], "0x64 AX=1001 BX=0000 CX=0000 DX=" + hex4(c.width) + " SI=0000 DI=" +
-                                         hex4(c.height) + " ES=FFFF");
+        EXPECT_EQ(r.trace[list + 3], "0x64 AX=1001 BX=0000 CX=0000 DX=" + hex4(c.width) +
+                                         " SI=0000 DI=" + hex4(c.height) + " ES=FFFF");
     }
 }
 
@@ -109,11 +111,11 @@ TEST(ChooserEndToEnd, EveryModeThatFitsTheVideoMemorySwitchesAndTheOthersAnswerO
         int row, code;
         bool fits;
     };
-    const Case cases[] = {{2, 2, true}, {3, 3, true}, {4, 4, true}, {5, 7, true}, {6, 8, false},
+    const Case cases[] = {{2, 2, true},  {3, 3, true},  {4, 4, true},  {5, 7, true},   {6, 8, false},
                           {7, 9, false}, {8, 12, true}, {9, 13, true}, {10, 14, false}};
     for (const auto& c : cases) {
-        const auto r = runChooser("vram" + std::to_string(c.row), "pick 220 160 " + std::to_string(c.row) + "\nkey x\n",
-                                  "1024");
+        const auto r = runChooser("vram" + std::to_string(c.row),
+                                  "pick 220 160 " + std::to_string(c.row) + "\nkey x\n", "1024");
         ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
         const std::size_t line = findLine(r.trace, "0x64 AX=0A00 BX=" + hex4(c.code));
         ASSERT_LT(line, r.trace.size()) << c.row;

@@ -18,7 +18,8 @@ TEST(StartupScreen, ColourThreeWithThePointerAt210And150) {
     auto dir = testing_support::scratchDirectory("startup-screen");
     const auto shot = (dir / "start.png").string();
     std::string error;
-    const std::uint8_t* text = machine::pc().memory().data() + machine::Memory::linear(machine::kColourTextSegment, 0);
+    const std::uint8_t* text =
+        machine::pc().memory().data() + machine::Memory::linear(machine::kColourTextSegment, 0);
     ASSERT_TRUE(machine::pc().video().saveScreenshot(shot, text, error)) << error;
 
     testing_support::RgbImage image;
@@ -32,7 +33,8 @@ TEST(StartupScreen, ColourThreeWithThePointerAt210And150) {
     EXPECT_EQ(image.at(211, 152), 0xFFFFFFu);
 
     const auto golden = std::string(KVIS_TEST_GOLDEN_DIR) + "/startup_vga.png";
-    if (std::getenv("KVIS_UPDATE_GOLDEN")) std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
+    if (std::getenv("KVIS_UPDATE_GOLDEN"))
+        std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
     testing_support::RgbImage reference;
     ASSERT_TRUE(testing_support::readPng(golden, reference)) << golden;
     EXPECT_EQ(testing_support::differingPixels(image, reference), 0);

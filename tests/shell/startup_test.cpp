@@ -60,7 +60,9 @@ struct StatusCase {
     const char* message;  // null: start-up goes on
 };
 
-void PrintTo(const StatusCase& c, std::ostream* os) { *os << "status word " << c.status; }
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << "status word " << c.status;
+}
 
 class StartupStatus : public ::testing::TestWithParam<StatusCase> {};
 
@@ -88,14 +90,17 @@ TEST_P(StartupStatus, LowByteDecides) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StatusWords, StartupStatus,
-    ::testing::Values(StatusCase{0x0000, nullptr}, StatusCase{0x0A00, nullptr}, StatusCase{0x0004, nullptr},
-                      StatusCase{0x00FF, nullptr}, StatusCase{0x0001, "Standard VGA videomode could not be set"},
-                      StatusCase{0x0A01, "Standard VGA videomode could not be set"},
-                      StatusCase{0x0002, "Mouse driver not found"}, StatusCase{0xFF02, "Mouse driver not found"},
-                      StatusCase{0x0003, "Cursor.f16 file not found"}),
-    [](const ::testing::TestParamInfo<StatusCase>& p) { return "Status" + std::to_string(p.param.status); });
+INSTANTIATE_TEST_SUITE_P(StatusWords, StartupStatus,
+                         ::testing::Values(StatusCase{0x0000, nullptr}, StatusCase{0x0A00, nullptr},
+                                           StatusCase{0x0004, nullptr}, StatusCase{0x00FF, nullptr},
+                                           StatusCase{0x0001, "Standard VGA videomode could not be set"},
+                                           StatusCase{0x0A01, "Standard VGA videomode could not be set"},
+                                           StatusCase{0x0002, "Mouse driver not found"},
+                                           StatusCase{0xFF02, "Mouse driver not found"},
+                                           StatusCase{0x0003, "Cursor.f16 file not found"}),
+                         [](const ::testing::TestParamInfo<StatusCase>& p) {
+                             return "Status" + std::to_string(p.param.status);
+                         });
 
 TEST(Startup, AnyVectorButZeroCountsAsInstalled) {
     bootHeadless(headlessSettings(), false);

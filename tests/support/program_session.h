@@ -43,8 +43,11 @@ struct TraceRequest {
     // A word field sent, or read back, as a signed 16-bit number; `missing`
     // when the line does not have it.
     int word(const std::string& name, int missing = -99999) const { return wordOf(sent, name, missing); }
-    int answerWord(const std::string& name, int missing = -99999) const { return wordOf(answer, name, missing); }
-    static int wordOf(const std::map<std::string, std::string>& fields, const std::string& name, int missing) {
+    int answerWord(const std::string& name, int missing = -99999) const {
+        return wordOf(answer, name, missing);
+    }
+    static int wordOf(const std::map<std::string, std::string>& fields, const std::string& name,
+                      int missing) {
         auto it = fields.find(name);
         if (it == fields.end()) return missing;
         return static_cast<std::int16_t>(static_cast<std::uint16_t>(std::stoi(it->second, nullptr, 16)));
@@ -115,8 +118,10 @@ struct Session {
     std::vector<TraceRequest> after(int function) const {
         std::vector<TraceRequest> tail;
         for (const auto& r : trace) {
-            if (r.function() == function) tail.clear();
-            else tail.push_back(r);
+            if (r.function() == function)
+                tail.clear();
+            else
+                tail.push_back(r);
         }
         return tail;
     }
@@ -139,8 +144,8 @@ inline std::string withShotPaths(const std::string& script, const fs::path& scra
 
 // Where the program finds its files.
 enum class Drives {
-    FixtureIsC,                  // KVIS_DRIVES=C=<fixture>: the root of C is current
-    DefaultInFixture,            // the default drives, run in the fixture directory
+    FixtureIsC,        // KVIS_DRIVES=C=<fixture>: the root of C is current
+    DefaultInFixture,  // the default drives, run in the fixture directory
 };
 
 inline Session runSession(const std::string& program, const std::string& name, const fs::path& fixture,
@@ -148,20 +153,18 @@ inline Session runSession(const std::string& program, const std::string& name, c
                           int timeLimitSeconds = 120) {
     Session session;
     session.scratch = testing_support::scratchDirectory(program + "-" + name + "-run");
-    const auto scriptPath = testing_support::writeScript(session.scratch, "script.txt",
-                                                         withShotPaths(script, session.scratch));
+    const auto scriptPath =
+        testing_support::writeScript(session.scratch, "script.txt", withShotPaths(script, session.scratch));
     const auto tracePath = session.scratch / "trace.txt";
-    session.run = testing_support::runProgram(program,
-                                              {{"KVIS_DISPLAY", "headless"},
-                                               {"KVIS_CLOCK", "<unset>"},
-                                               {"KVIS_SCRIPT", scriptPath.string()},
-                                               {"KVIS_TRACE", tracePath.string()},
-                                               {"KVIS_DRIVES", drives == Drives::FixtureIsC
-                                                                   ? "C=" + fixture.string()
-                                                                   : std::string("<unset>")},
-                                               {"KVIS_HOME", std::string(KVIS_SOURCE_DIR) + "/data"}},
-                                              drives == Drives::FixtureIsC ? session.scratch : fixture,
-                                              timeLimitSeconds);
+    session.run = testing_support::runProgram(
+        program,
+        {{"KVIS_DISPLAY", "headless"},
+         {"KVIS_CLOCK", "<unset>"},
+         {"KVIS_SCRIPT", scriptPath.string()},
+         {"KVIS_TRACE", tracePath.string()},
+         {"KVIS_DRIVES", drives == Drives::FixtureIsC ? "C=" + fixture.string() : std::string("<unset>")},
+         {"KVIS_HOME", std::string(KVIS_SOURCE_DIR) + "/data"}},
+        drives == Drives::FixtureIsC ? session.scratch : fixture, timeLimitSeconds);
     std::ifstream trace(tracePath);
     for (std::string line; std::getline(trace, line);) session.trace.push_back(parseTraceLine(line));
     return session;

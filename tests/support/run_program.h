@@ -54,8 +54,8 @@ inline ScratchDirectories scratchDirectories;
 
 // A fresh directory for one test's files.
 inline std::filesystem::path scratchDirectory(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("kvis-test-" + name + "-" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("kvis-test-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     scratchDirectories.made.push_back(dir);
@@ -73,8 +73,10 @@ inline ProgramRun runProgram(const std::string& program, const std::map<std::str
         if (eq != std::string::npos) env[item.substr(0, eq)] = item.substr(eq + 1);
     }
     for (const auto& [k, v] : settings) {
-        if (v == "<unset>") env.erase(k);
-        else env[k] = v;
+        if (v == "<unset>")
+            env.erase(k);
+        else
+            env[k] = v;
     }
     std::vector<std::string> items;
     for (const auto& [k, v] : env) items.push_back(k + "=" + v);

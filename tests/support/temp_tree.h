@@ -40,7 +40,9 @@ public:
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << content;
     }
-    void directory(const std::string& relative) const { std::filesystem::create_directories(root_ / relative); }
+    void directory(const std::string& relative) const {
+        std::filesystem::create_directories(root_ / relative);
+    }
 
 private:
     std::filesystem::path root_;

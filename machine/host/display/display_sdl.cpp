@@ -7,7 +7,6 @@
 // display thread has translated. So a slow host present never holds up the
 // program, and the window answers the desktop while the program computes.
 #include <SDL.h>
-
 #include <errno.h>
 
 #include <algorithm>
@@ -20,8 +19,8 @@
 #include <vector>
 
 #include "machine/host/display/display.h"
-#include "machine/pc/input.h"
 #include "machine/machine.h"
+#include "machine/pc/input.h"
 
 namespace machine {
 
@@ -39,22 +38,55 @@ std::uint8_t modifiersOf(Uint16 mod) {
 bool specialKey(const SDL_KeyboardEvent& key, Key& out) {
     out.modifiers = modifiersOf(key.keysym.mod);
     switch (key.keysym.sym) {
-    case SDLK_ESCAPE: out.scan = kScanEsc; out.ascii = 27; return true;
-    case SDLK_TAB: out.scan = kScanTab; out.ascii = 9; return true;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: out.scan = kScanEnter; out.ascii = 13; return true;
-    case SDLK_BACKSPACE: out.scan = kScanBackspace; out.ascii = 8; return true;
-    case SDLK_DELETE: out.scan = kScanDelete; return true;
-    case SDLK_INSERT: out.scan = kScanInsert; return true;
-    case SDLK_UP: out.scan = kScanUp; return true;
-    case SDLK_DOWN: out.scan = kScanDown; return true;
-    case SDLK_LEFT: out.scan = kScanLeft; return true;
-    case SDLK_RIGHT: out.scan = kScanRight; return true;
-    case SDLK_HOME: out.scan = kScanHome; return true;
-    case SDLK_END: out.scan = kScanEnd; return true;
-    case SDLK_PAGEUP: out.scan = kScanPgUp; return true;
-    case SDLK_PAGEDOWN: out.scan = kScanPgDn; return true;
-    default: break;
+        case SDLK_ESCAPE:
+            out.scan = kScanEsc;
+            out.ascii = 27;
+            return true;
+        case SDLK_TAB:
+            out.scan = kScanTab;
+            out.ascii = 9;
+            return true;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            out.scan = kScanEnter;
+            out.ascii = 13;
+            return true;
+        case SDLK_BACKSPACE:
+            out.scan = kScanBackspace;
+            out.ascii = 8;
+            return true;
+        case SDLK_DELETE:
+            out.scan = kScanDelete;
+            return true;
+        case SDLK_INSERT:
+            out.scan = kScanInsert;
+            return true;
+        case SDLK_UP:
+            out.scan = kScanUp;
+            return true;
+        case SDLK_DOWN:
+            out.scan = kScanDown;
+            return true;
+        case SDLK_LEFT:
+            out.scan = kScanLeft;
+            return true;
+        case SDLK_RIGHT:
+            out.scan = kScanRight;
+            return true;
+        case SDLK_HOME:
+            out.scan = kScanHome;
+            return true;
+        case SDLK_END:
+            out.scan = kScanEnd;
+            return true;
+        case SDLK_PAGEUP:
+            out.scan = kScanPgUp;
+            return true;
+        case SDLK_PAGEDOWN:
+            out.scan = kScanPgDn;
+            return true;
+        default:
+            break;
     }
     // Ctrl with a letter: the control character (clipboard keys and the like).
     if ((key.keysym.mod & KMOD_CTRL) && key.keysym.sym >= SDLK_a && key.keysym.sym <= SDLK_z) {
@@ -67,7 +99,8 @@ bool specialKey(const SDL_KeyboardEvent& key, Key& out) {
 
 class SdlDisplay final : public Display {
 public:
-    SdlDisplay(int width, int height, int scale) : scale_(scale), screenWidth_(width), screenHeight_(height) {}
+    SdlDisplay(int width, int height, int scale)
+        : scale_(scale), screenWidth_(width), screenHeight_(height) {}
 
     ~SdlDisplay() override {
         {
@@ -95,7 +128,8 @@ public:
     void show(const std::uint32_t* argb, int width, int height) override {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            pendingFrame_.assign(argb, argb + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+            pendingFrame_.assign(argb,
+                                 argb + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
             pendingWidth_ = width;
             pendingHeight_ = height;
             framePending_ = true;
@@ -221,7 +255,8 @@ private:
 
     void resize(int width, int height) {
         if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width,
+                                     height);
         textureWidth_ = width;
         textureHeight_ = height;
         // The renderer scales the screen to the window and maps the mouse
@@ -242,49 +277,52 @@ private:
     bool translate(const SDL_Event& event, std::vector<InputEvent>& out) {
         InputEvent e;
         switch (event.type) {
-        case SDL_QUIT: return false;
-        case SDL_KEYDOWN: {
-            Key k;
-            if (specialKey(event.key, k)) out.push_back(keyEvent(k));
-            break;
-        }
-        case SDL_TEXTINPUT: {
-            const std::string text = utf8ToCp850(event.text.text);
-            for (char c : text) {
+            case SDL_QUIT:
+                return false;
+            case SDL_KEYDOWN: {
                 Key k;
-                k.ascii = static_cast<std::uint8_t>(c);
-                k.scan = c == ' ' ? kScanSpace : kScanCharacter;
-                k.modifiers = modifiersOf(static_cast<Uint16>(SDL_GetModState()));
-                out.push_back(keyEvent(k));
+                if (specialKey(event.key, k)) out.push_back(keyEvent(k));
+                break;
             }
-            break;
-        }
-        case SDL_MOUSEMOTION:
-            e.kind = InputEvent::Kind::MouseMove;
-            e.x = event.motion.x;
-            e.y = event.motion.y;
-            out.push_back(mouseEvent(e));
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            e.kind = event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
-            e.x = event.button.x;
-            e.y = event.button.y;
-            e.button = event.button.button == SDL_BUTTON_LEFT    ? kButtonLeft
-                       : event.button.button == SDL_BUTTON_RIGHT ? kButtonRight
-                                                                 : kButtonMiddle;
-            out.push_back(mouseEvent(e));
-            break;
-        case SDL_MOUSEWHEEL:
-            if (event.wheel.y != 0) {
-                e.kind = InputEvent::Kind::Wheel;
-                e.wheel = event.wheel.y;
-                e.x = lastMouseX_;
-                e.y = lastMouseY_;
+            case SDL_TEXTINPUT: {
+                const std::string text = utf8ToCp850(event.text.text);
+                for (char c : text) {
+                    Key k;
+                    k.ascii = static_cast<std::uint8_t>(c);
+                    k.scan = c == ' ' ? kScanSpace : kScanCharacter;
+                    k.modifiers = modifiersOf(static_cast<Uint16>(SDL_GetModState()));
+                    out.push_back(keyEvent(k));
+                }
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                e.kind = InputEvent::Kind::MouseMove;
+                e.x = event.motion.x;
+                e.y = event.motion.y;
                 out.push_back(mouseEvent(e));
-            }
-            break;
-        default: break;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                e.kind = event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown
+                                                           : InputEvent::Kind::MouseUp;
+                e.x = event.button.x;
+                e.y = event.button.y;
+                e.button = event.button.button == SDL_BUTTON_LEFT    ? kButtonLeft
+                           : event.button.button == SDL_BUTTON_RIGHT ? kButtonRight
+                                                                     : kButtonMiddle;
+                out.push_back(mouseEvent(e));
+                break;
+            case SDL_MOUSEWHEEL:
+                if (event.wheel.y != 0) {
+                    e.kind = InputEvent::Kind::Wheel;
+                    e.wheel = event.wheel.y;
+                    e.x = lastMouseX_;
+                    e.y = lastMouseY_;
+                    out.push_back(mouseEvent(e));
+                }
+                break;
+            default:
+                break;
         }
         return true;
     }

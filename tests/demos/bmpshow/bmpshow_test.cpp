@@ -26,8 +26,10 @@ std::uint32_t smallPixel(int x, int y) {
 // bytes that are no picture.
 fs::path bitmapDisk(bool drawableA) {
     auto dir = fixtureDirectory(drawableA ? "bmpshow-gallery" : "bmpshow-gallery-broken");
-    if (drawableA) writeFile(dir / "images" / "a.bmp", bmpFile(kSmallWidth, kSmallHeight, smallPixel));
-    else writeFile(dir / "images" / "a.bmp", {'B', 'M', 0, 0, 1, 2, 3});
+    if (drawableA)
+        writeFile(dir / "images" / "a.bmp", bmpFile(kSmallWidth, kSmallHeight, smallPixel));
+    else
+        writeFile(dir / "images" / "a.bmp", {'B', 'M', 0, 0, 1, 2, 3});
     fs::create_directories(dir / "images" / "b.bmp");
     for (int n = 1; n <= 29; ++n) {
         char name[16];
@@ -54,7 +56,6 @@ std::string pickScript(int chooserRow, int row) {
     return "pick 220 160 " + std::to_string(chooserRow) + "\npick 220 10 " + std::to_string(row) +
            "\nshot drawn.png\nkey SPACE\n";
 }
-
 
 // After the list box: the bitmap at (1, 1), no clear, then text mode.
 void expectDrawnAfterTheListBox(const Session& s, const std::string& path) {
@@ -116,7 +117,9 @@ struct NoBitmapCase {
     int count;
 };
 
-void PrintTo(const NoBitmapCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NoBitmapCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BmpshowNoBitmap : public ::testing::TestWithParam<NoBitmapCase> {};
 
@@ -143,6 +146,8 @@ TEST_P(BmpshowNoBitmap, DrawsNothingAndWaitsForTheKey) {
 INSTANTIATE_TEST_SUITE_P(Cases, BmpshowNoBitmap,
                          ::testing::Values(NoBitmapCase{"OnlyASubdirectory", false, "", 0},
                                            NoBitmapCase{"LeftWithEsc", true, galleryListText(), 25}),
-                         [](const ::testing::TestParamInfo<NoBitmapCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<NoBitmapCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 }  // namespace

@@ -19,14 +19,16 @@ struct ModeCase {
     int pairs;  // (H - 6) / 2
 };
 
-void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Drawdemo : public ::testing::TestWithParam<ModeCase> {};
 
 constexpr int kPixels = 5 * 32001;
 
-// Lines travel as BX, CX to DX, DI in colour SI. Both lines of every pair, full width from x = 1, rows i and bottom - i,
-// colour i mod 15; nothing else among the line requests.
+// Lines travel as BX, CX to DX, DI in colour SI. Both lines of every pair, full width from x = 1, rows i and
+// bottom - i, colour i mod 15; nothing else among the line requests.
 void expectLinePhase(const Session& s, const ModeCase& c) {
     const auto lines = s.requests(kLine);
     ASSERT_EQ(static_cast<int>(lines.size()), 2 * c.pairs);
@@ -101,8 +103,10 @@ TEST_P(Drawdemo, WithoutAKeyItDrawsEveryPixelThenWaits) {
             << pixel.line;
         ASSERT_EQ(pixel.word("ES"), -1) << pixel.line;
         colours.insert(colour);
-        if (x == c.width || y == c.height) onTheFarEdge = true;
-        else expected.pixels[static_cast<std::size_t>(y * c.width + x)] = vgaColour(colour);
+        if (x == c.width || y == c.height)
+            onTheFarEdge = true;
+        else
+            expected.pixels[static_cast<std::size_t>(y * c.width + x)] = vgaColour(colour);
     }
     EXPECT_EQ(colours.size(), 16u) << "colours 0 to 15 all occur";
     EXPECT_TRUE(onTheFarEdge) << "x = W or y = H occurs and is handed over";
@@ -131,8 +135,8 @@ TEST_P(Drawdemo, AKeyWaitingFromTheStartEndsItAfterOnePixel) {
     expectBackToText(tail[2]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, Drawdemo,
-                         ::testing::Values(ModeCase{"480", 1, 640, 480, 237}, ModeCase{"600", 3, 800, 600, 297}),
-                         [](const ::testing::TestParamInfo<ModeCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, Drawdemo, ::testing::Values(ModeCase{"480", 1, 640, 480, 237}, ModeCase{"600", 3, 800, 600, 297}),
+    [](const ::testing::TestParamInfo<ModeCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

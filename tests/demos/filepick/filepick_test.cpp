@@ -1,8 +1,9 @@
 // filepick end to end: the real program, headless, driven by a script of
 // user actions over a directory tree made by each test; judged by what it
 // prints, its exit code and, where the requests matter, its trace.
-#include <gtest/gtest.h>
+#include "demos/filepick/filepick.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,9 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "demos/filepick/filepick.h"
-#include "support/temp_tree.h"
 #include "support/run_program.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -31,8 +31,12 @@ constexpr const char* kCancel = "press 220 425\n";
 constexpr const char* kForward = "slide 353 120 forward\n";
 constexpr const char* kBack = "slide 353 120 back\n";
 
-std::string fileRow(int row) { return "pick 220 120 " + std::to_string(row) + "\n"; }
-std::string driveRow(int row) { return "pick 120 120 " + std::to_string(row) + "\n"; }
+std::string fileRow(int row) {
+    return "pick 220 120 " + std::to_string(row) + "\n";
+}
+std::string driveRow(int row) {
+    return "pick 120 120 " + std::to_string(row) + "\n";
+}
 std::string repeat(const std::string& text, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += text;
@@ -54,8 +58,9 @@ std::vector<std::string> linesOf(const std::string& text) {
 // Runs filepick as a child of this test, optionally as an unprivileged user
 // (root reads every directory, so "unreadable" needs someone else), with a
 // time limit so that no run can hang the test.
-testing_support::ProgramRun runAs(const std::map<std::string, std::string>& env, const std::string& workingDirectory,
-                                  bool unprivileged, const std::string& outputDirectory) {
+testing_support::ProgramRun runAs(const std::map<std::string, std::string>& env,
+                                  const std::string& workingDirectory, bool unprivileged,
+                                  const std::string& outputDirectory) {
     testing_support::ProgramRun result;
     std::string outPath = outputDirectory + "/stdout", errPath = outputDirectory + "/stderr";
     pid_t pid = fork();
@@ -66,8 +71,10 @@ testing_support::ProgramRun runAs(const std::map<std::string, std::string>& env,
         if (chdir(workingDirectory.c_str()) != 0) _exit(120);
         if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(121);
         for (const auto& [key, value] : env) {
-            if (value == "<unset>") unsetenv(key.c_str());
-            else setenv(key.c_str(), value.c_str(), 1);
+            if (value == "<unset>")
+                unsetenv(key.c_str());
+            else
+                setenv(key.c_str(), value.c_str(), 1);
         }
         std::string binary = testing_support::binaryPath("filepick");
         execl(binary.c_str(), "filepick", static_cast<char*>(nullptr));
@@ -92,8 +99,8 @@ testing_support::ProgramRun runAs(const std::map<std::string, std::string>& env,
 }
 
 struct Options {
-    std::string drives;              // KVIS_DRIVES, or empty for the default drives
-    std::string workingDirectory;    // the host's current directory for the run
+    std::string drives;            // KVIS_DRIVES, or empty for the default drives
+    std::string workingDirectory;  // the host's current directory for the run
     bool unprivileged = false;
 };
 
@@ -221,9 +228,11 @@ TEST(FilepickSession, StartsInASubdirectoryOfTheDefaultDriveAndGoesUp) {
     EXPECT_EQ(paths[0].substr(paths[0].size() - games.size()), games) << paths[0];
     EXPECT_EQ(paths[1], paths[0].substr(0, paths[0].size() - games.size()));
     EXPECT_EQ(textsAt(s, 250, 375), (std::vector<std::string>{"[..]"}));
-    EXPECT_EQ(fileBoxTexts(s), (std::vector<std::string>{pageOf({"[.]", "[..]", "CHESS.EXE", "GO.EXE"}),
-                                                         pageOf({"[.]", "[..]", "[GAMES]", "NOTES.TXT", "README.TXT"})}));
-    EXPECT_EQ(textsAt(s, 120, 400), (std::vector<std::string>{"Files in directory: 4", "Files in directory: 5"}));
+    EXPECT_EQ(fileBoxTexts(s),
+              (std::vector<std::string>{pageOf({"[.]", "[..]", "CHESS.EXE", "GO.EXE"}),
+                                        pageOf({"[.]", "[..]", "[GAMES]", "NOTES.TXT", "README.TXT"})}));
+    EXPECT_EQ(textsAt(s, 120, 400),
+              (std::vector<std::string>{"Files in directory: 4", "Files in directory: 5"}));
 }
 
 TEST(FilepickSession, FileInRowThreeThenOk) {
@@ -256,7 +265,8 @@ TEST(FilepickSession, PagingRunsOverAllFiveHundredSlots) {
     TempTree tree;
     // With 100 entries the knob value is the first slot of the page itself.
     numberedFiles(tree, "hundred", 100, "n%03d.txt");
-    Session s = runFilepick(repeat(kForward, 36) + repeat(kBack, 36) + kOk, {"C=" + tree.path("hundred"), "", false});
+    Session s =
+        runFilepick(repeat(kForward, 36) + repeat(kBack, 36) + kOk, {"C=" + tree.path("hundred"), "", false});
     expectCleanEnd(s, "You selected:\n");
     std::vector<int> expected;
     for (int top = 15; top <= 477; top += 14) expected.push_back(top);
@@ -319,7 +329,8 @@ TEST(FilepickSession, FloppyWithADiskIsListed) {
     TempTree tree;
     smallDrive(tree);
     tree.file("floppy/disk.txt");
-    Session s = runFilepick(driveRow(1) + kOk, {"A=" + tree.path("floppy") + ";C=" + tree.path("c"), "", false});
+    Session s =
+        runFilepick(driveRow(1) + kOk, {"A=" + tree.path("floppy") + ";C=" + tree.path("c"), "", false});
     expectCleanEnd(s, "You selected:\nDISK.TXT\n");
     EXPECT_EQ(textsAt(s, 124, 90), (std::vector<std::string>{"C:", "A:"}));
 }
@@ -366,8 +377,8 @@ TEST(FilepickGuards, SelectedSlotStaysInsideTheList) {
         std::int16_t top, row;
         int slot;
     };
-    const Case cases[] = {{1, 0, 0}, {15, 0, 0}, {1, 1, 1}, {15, 3, 17}, {486, 15, 500}, {486, 16, 0},
-                          {486, 32767, 0}, {1, -5, 0}, {486, -32768, 0}};
+    const Case cases[] = {{1, 0, 0},    {15, 0, 0},      {1, 1, 1},  {15, 3, 17},     {486, 15, 500},
+                          {486, 16, 0}, {486, 32767, 0}, {1, -5, 0}, {486, -32768, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(filepick::selectedSlot(c.top, c.row, 500), c.slot) << "top " << c.top << ", row " << c.row;
 }

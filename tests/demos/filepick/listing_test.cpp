@@ -1,15 +1,16 @@
 // The listing routines on a headless machine whose drives are test trees:
 // directory listings and the file list, page texts, the drive scan, the
 // floppy test and text removal.
+#include "demos/filepick/listing.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "demos/filepick/listing.h"
-#include "support/temp_tree.h"
 #include "machine/dos/dos_files.h"
 #include "support/in_process.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -57,10 +58,10 @@ TEST_F(FileListTest, RootEntriesInDosOrderWithDirectoriesMarked) {
     EXPECT_EQ(fileCount, 6);
     // The code-page name is listed, and so are the entries after it.
     EXPECT_EQ(fileSlots(1, 7), (std::vector<std::string>{"CAF\x90~1.TXT", "[GAMES]", "[ICONS]", "README.TXT",
-                                                        "[TWELVECH.ARS]", "ZETA.TXT", "   "}));
+                                                         "[TWELVECH.ARS]", "ZETA.TXT", "   "}));
     EXPECT_EQ(fileList.text(500), "   ");
-    EXPECT_EQ(listing::pageText(1), "CAF\x90~1.TXT,[GAMES],[ICONS],README.TXT,[TWELVECH.ARS],ZETA.TXT," +
-                                        repeat("   ,", 9));
+    EXPECT_EQ(listing::pageText(1),
+              "CAF\x90~1.TXT,[GAMES],[ICONS],README.TXT,[TWELVECH.ARS],ZETA.TXT," + repeat("   ,", 9));
 }
 
 TEST_F(FileListTest, SubdirectoryListsDotEntriesFirst) {
@@ -146,7 +147,8 @@ TEST(DriveList, FourDrives) {
 TEST(DriveList, EveryLetterUpToZ) {
     std::vector<TempTree> trees(24);
     std::vector<machine::DriveMapping> drives;
-    for (int i = 0; i < 24; ++i) drives.push_back({static_cast<char>('C' + i), trees[static_cast<std::size_t>(i)].path()});
+    for (int i = 0; i < 24; ++i)
+        drives.push_back({static_cast<char>('C' + i), trees[static_cast<std::size_t>(i)].path()});
     bootWithDrives(drives);
     listing::loadDriveList();
     EXPECT_EQ(listing::driveCount, 25);
@@ -187,12 +189,13 @@ TEST(RemoveAll, Table) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"[DOS]", "[", "DOS]"}, {"DOS]", "]", "DOS"}, {"C:", ":", "C"},  {"aabb", "ab", ""},
-        {"abc", "", "abc"},     {"abc", "x", "abc"},  {"ABC", "b", "ABC"}, {"", "a", ""},
-        {"[..]", "[", "..]"},
+        {"[DOS]", "[", "DOS]"}, {"DOS]", "]", "DOS"}, {"C:", ":", "C"},
+        {"aabb", "ab", ""},     {"abc", "", "abc"},   {"abc", "x", "abc"},
+        {"ABC", "b", "ABC"},    {"", "a", ""},        {"[..]", "[", "..]"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(listing::removeAll(c.text, c.part), c.expected) << "removeAll(" << c.text << ", " << c.part << ")";
+        EXPECT_EQ(listing::removeAll(c.text, c.part), c.expected)
+            << "removeAll(" << c.text << ", " << c.part << ")";
 }
 
 TEST(StringList, OutOfRangeSlotsAndLongTextsAreSafe) {

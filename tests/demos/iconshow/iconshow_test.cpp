@@ -15,7 +15,9 @@ using namespace program_tests;
 constexpr std::uint32_t kRed = 0xAA0000, kBlue = 0x0000AA, kGreen = 0x00AA00, kCyan = 0x00AAAA;
 
 // ICO.ICO: red with a blue diagonal, 16 x 16.
-std::uint32_t icoIcoPixel(int x, int y) { return x == y ? kBlue : kRed; }
+std::uint32_t icoIcoPixel(int x, int y) {
+    return x == y ? kBlue : kRed;
+}
 
 // Drive C of the gallery: icons\ with ICO.ICO, a subdirectory X.ICO,
 // Y01.ICO to Y29.ICO (30 icon files in all) and a text file. Short names
@@ -48,7 +50,6 @@ std::string galleryListText() {
     return text;
 }
 
-
 struct PickCase {
     const char* name;
     int row;
@@ -57,14 +58,17 @@ struct PickCase {
     const char* golden;  // or null
 };
 
-void PrintTo(const PickCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PickCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IconshowPick : public ::testing::TestWithParam<PickCase> {};
 
 TEST_P(IconshowPick, FillsTheScreenAndDrawsTheChosenIconWithItsLabel) {
     const auto& c = GetParam();
-    auto s = runSession("iconshow", c.name, galleryDisk(),
-                        "pick 220 160 1\npick 220 10 " + std::to_string(c.row) + "\nshot icon.png\nkey SPACE\n");
+    auto s =
+        runSession("iconshow", c.name, galleryDisk(),
+                   "pick 220 160 1\npick 220 10 " + std::to_string(c.row) + "\nshot icon.png\nkey SPACE\n");
     ASSERT_EQ(s.run.exitCode, 0) << s.report();
     EXPECT_EQ(s.run.out, "");
     EXPECT_EQ(s.run.err, "");
@@ -98,18 +102,19 @@ TEST_P(IconshowPick, FillsTheScreenAndDrawsTheChosenIconWithItsLabel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Gallery, IconshowPick,
-    ::testing::Values(PickCase{"IcoIco", 1, "icons\\ICO.ICO", "ICO", "iconshow_ico.png"},
-                      PickCase{"Second", 2, "icons\\Y01.ICO", "Y01", nullptr},
-                      PickCase{"TwentyFifth", 25, "icons\\Y24.ICO", "Y24", nullptr}),
-    [](const ::testing::TestParamInfo<PickCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gallery, IconshowPick,
+                         ::testing::Values(PickCase{"IcoIco", 1, "icons\\ICO.ICO", "ICO", "iconshow_ico.png"},
+                                           PickCase{"Second", 2, "icons\\Y01.ICO", "Y01", nullptr},
+                                           PickCase{"TwentyFifth", 25, "icons\\Y24.ICO", "Y24", nullptr}),
+                         [](const ::testing::TestParamInfo<PickCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 // With the default drives the host's current directory is DOS's, so the
 // icons directory is found below the directory the program runs in.
 TEST(Iconshow, FindsIconsBelowTheHostsCurrentDirectoryWithTheDefaultDrives) {
-    auto s = runSession("iconshow", "default-drives", galleryDisk(), "pick 220 160 1\npick 220 10 1\nkey SPACE\n",
-                        Drives::DefaultInFixture);
+    auto s = runSession("iconshow", "default-drives", galleryDisk(),
+                        "pick 220 160 1\npick 220 10 1\nkey SPACE\n", Drives::DefaultInFixture);
     ASSERT_EQ(s.run.exitCode, 0) << s.report();
     EXPECT_EQ(s.run.err, "");
     expectGalleryListBox(s, galleryListText(), 25);
@@ -128,7 +133,9 @@ struct NoIconCase {
     int count;
 };
 
-void PrintTo(const NoIconCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NoIconCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IconshowNoIcon : public ::testing::TestWithParam<NoIconCase> {};
 
@@ -136,12 +143,16 @@ TEST_P(IconshowNoIcon, DrawsNothingAndWaitsForTheKey) {
     const auto& c = GetParam();
     fs::path disk;
     switch (c.disk) {
-    case NoIconCase::Disk::NoIconsDirectory: disk = fixtureDirectory("iconshow-none"); break;
-    case NoIconCase::Disk::EmptyIconsDirectory:
-        disk = fixtureDirectory("iconshow-empty");
-        fs::create_directories(disk / "icons" / "sub.ico");
-        break;
-    case NoIconCase::Disk::Gallery: disk = galleryDisk(); break;
+        case NoIconCase::Disk::NoIconsDirectory:
+            disk = fixtureDirectory("iconshow-none");
+            break;
+        case NoIconCase::Disk::EmptyIconsDirectory:
+            disk = fixtureDirectory("iconshow-empty");
+            fs::create_directories(disk / "icons" / "sub.ico");
+            break;
+        case NoIconCase::Disk::Gallery:
+            disk = galleryDisk();
+            break;
     }
     auto s = runSession("iconshow", c.name, disk, "pick 220 160 1\nkey ESC\nshot left.png\nkey SPACE\n");
     ASSERT_EQ(s.run.exitCode, 0) << s.report();

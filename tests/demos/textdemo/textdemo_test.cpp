@@ -25,7 +25,8 @@ fs::path flowerDisk() {
     static const fs::path disk = [] {
         auto dir = fixtureDirectory("textdemo");
         fs::create_directories(dir / "images");
-        fs::copy_file(fs::path(KVIS_SOURCE_DIR) / "data" / "images" / "flower16.bmp", dir / "images" / "flower16.bmp");
+        fs::copy_file(fs::path(KVIS_SOURCE_DIR) / "data" / "images" / "flower16.bmp",
+                      dir / "images" / "flower16.bmp");
         return dir;
     }();
     return disk;
@@ -33,13 +34,15 @@ fs::path flowerDisk() {
 
 struct TypedCase {
     const char* name;
-    int typed;  // characters typed
-    int kept;   // characters the 40 x 25 box holds
+    int typed;           // characters typed
+    int kept;            // characters the 40 x 25 box holds
     const char* leave;   // the action that leaves the box
     const char* golden;  // the result screen's reference, or null
 };
 
-void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TypedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Textdemo : public ::testing::TestWithParam<TypedCase> {};
 
@@ -115,7 +118,8 @@ TEST_P(Textdemo, PrintsTheLengthAndTheTextInLinesOfForty) {
             EXPECT_EQ(line.text("ES:SI"), "Length of text entered:  " + std::to_string(c.kept));
         } else {
             EXPECT_EQ(line.word("CX"), 20 + 15 * k) << line.line;
-            EXPECT_EQ(line.text("ES:SI"), kept.substr(static_cast<std::size_t>(40 * (k - 1)), 40)) << "chunk " << k;
+            EXPECT_EQ(line.text("ES:SI"), kept.substr(static_cast<std::size_t>(40 * (k - 1)), 40))
+                << "chunk " << k;
         }
     }
     EXPECT_EQ(tail.back().line, "0x64 AX=0A00 BX=FFFF -> AX=0000 CX=0050 DX=0019");
@@ -134,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Typed, Textdemo,
                                            TypedCase{"FullBox", 1000, 1000, "key TAB", "textdemo_1000.png"},
                                            TypedCase{"PastTheFullBox", 1005, 1000, "key TAB", nullptr},
                                            TypedCase{"ClickOutside", 45, 45, "click 600 460", nullptr}),
-                         [](const ::testing::TestParamInfo<TypedCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<TypedCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/controls/controls_fixture.h"
 #include "driver/controls/control_set.h"
+#include "driver/controls/controls_fixture.h"
 #include "driver/controls/list_box.h"
 
 namespace {
@@ -32,14 +32,15 @@ struct EditGridCase {
 // followed by guard bytes that must stay untouched.
 TEST(ControlLimits, AnEditBoxKeepsToTheBufferItsGridClaims) {
     const EditGridCase cases[] = {
-        {0, 1, false, ""},  {1, 0, false, ""},       {0, 0, false, ""},   {-1, 5, false, ""},
-        {5, -1, false, ""}, {-32768, -32768, false, ""}, {1, 1, true, "a"}, {2, 1, true, "ab"},
-        {1, 3, true, "abc"},
+        {0, 1, false, ""},  {1, 0, false, ""},  {0, 0, false, ""},
+        {-1, 5, false, ""}, {5, -1, false, ""}, {-32768, -32768, false, ""},
+        {1, 1, true, "a"},  {2, 1, true, "ab"}, {1, 3, true, "abc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("columns " + std::to_string(c.columns) + ", lines " + std::to_string(c.lines));
         bootWithScript("key a\nkey b\nkey c\nkey TAB\n");
-        const std::size_t room = static_cast<std::size_t>(std::max<int>(0, c.columns) * std::max<int>(0, c.lines)) + 1;
+        const std::size_t room =
+            static_cast<std::size_t>(std::max<int>(0, c.columns) * std::max<int>(0, c.lines)) + 1;
         std::vector<char> buffer(room + kGuardBytes, kGuard);
         buffer[0] = 0;
         const std::int16_t box = kvis::kvEditBox(100, 100, c.columns, c.lines, 1, buffer.data());
@@ -61,12 +62,12 @@ struct PlaceCase {
 // A control is made when any pixel of it is on the 640 x 480 screen.
 TEST(ControlLimits, AControlEntirelyOffTheScreenIsNotMade) {
     const PlaceCase cases[] = {
-        {"window", 640, 0, false},      {"window", 0, 480, false},     {"window", -32768, -32768, false},
-        {"window", 32767, 32767, false}, {"window", 639, 479, true},    {"window", -100, -40, true},
-        {"button", 640, 10, false},     {"button", -2000, 10, false},  {"button", 638, 478, true},
-        {"list", 10, 480, false},       {"list", -32768, 10, false},   {"list", 10, -30, true},
-        {"slider", 700, 10, false},     {"slider", 630, 470, true},    {"edit", 10, 32767, false},
-        {"edit", -32768, 100, false},   {"edit", 600, 470, true},
+        {"window", 640, 0, false},       {"window", 0, 480, false},    {"window", -32768, -32768, false},
+        {"window", 32767, 32767, false}, {"window", 639, 479, true},   {"window", -100, -40, true},
+        {"button", 640, 10, false},      {"button", -2000, 10, false}, {"button", 638, 478, true},
+        {"list", 10, 480, false},        {"list", -32768, 10, false},  {"list", 10, -30, true},
+        {"slider", 700, 10, false},      {"slider", 630, 470, true},   {"edit", 10, 32767, false},
+        {"edit", -32768, 100, false},    {"edit", 600, 470, true},
     };
     char buffer[4 * 2 + 1] = "";
     for (const auto& c : cases) {
@@ -97,8 +98,10 @@ TEST(ControlLimits, ScreenSizedControlsWithoutEndAreRefusedOnceTheirPixelsAreKep
     int refused = 0;
     for (std::size_t i = 0; i < driver::ControlSet::kMaxControls; ++i) {
         const std::int16_t h = kvis::kvWindow(0, 0, 1023, 767, "Full");
-        if (h) made.push_back(h);
-        else ++refused;
+        if (h)
+            made.push_back(h);
+        else
+            ++refused;
     }
     const std::size_t screen = 1024u * 768u;
     EXPECT_FALSE(made.empty());

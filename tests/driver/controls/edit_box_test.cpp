@@ -1,11 +1,12 @@
 // Edit boxes: typing and editing keys, the columns x lines limit, the
 // clipboard, leaving with TAB or a click outside as the event.
+#include "driver/controls/edit_box.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "driver/controls/controls_fixture.h"
-#include "driver/controls/edit_box.h"
 
 namespace {
 

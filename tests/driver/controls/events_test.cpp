@@ -3,8 +3,8 @@
 
 #include <set>
 
-#include "driver/controls/controls_fixture.h"
 #include "driver/controls/control_set.h"
+#include "driver/controls/controls_fixture.h"
 
 namespace {
 
@@ -69,7 +69,8 @@ TEST(Events, SliderPagesBackWithThreeAndForwardWithFour) {
 TEST(Events, TheUserCanPageBothWaysWhereverTheKnobStands) {
     for (int position : {0, 1, 100, 250, -20}) {
         bootWithScript("slide 148 120 back\nslide 148 120 forward\n");
-        const std::int16_t slider = kvis::kvSlider(148, 120, 148, 364, static_cast<std::int16_t>(position), 0, 0);
+        const std::int16_t slider =
+            kvis::kvSlider(148, 120, 148, 364, static_cast<std::int16_t>(position), 0, 0);
         EXPECT_EQ(kvis::kvWaitEvent(), slider);
         EXPECT_EQ(kvis::kvResult1, 3) << position;
         EXPECT_EQ(kvis::kvWaitEvent(), slider);
@@ -108,10 +109,18 @@ TEST(Handles, AreDistinctAmongLiveControlsAndNeverZero) {
     for (int i = 0; i < 40; ++i) {
         std::int16_t h = 0;
         switch (i % 4) {
-        case 0: h = kvis::kvButton(10, 10, 0, 0, 0, "B"); break;
-        case 1: h = kvis::kvListBox(10, 50, 0, 2, 2, 4, 0, 0, 0, "a,b,c,"); break;
-        case 2: h = kvis::kvSlider(200, 10, 200, 100, 5, 0, 0); break;
-        default: h = kvis::kvWindow(300, 10, 500, 200, "W"); break;
+            case 0:
+                h = kvis::kvButton(10, 10, 0, 0, 0, "B");
+                break;
+            case 1:
+                h = kvis::kvListBox(10, 50, 0, 2, 2, 4, 0, 0, 0, "a,b,c,");
+                break;
+            case 2:
+                h = kvis::kvSlider(200, 10, 200, 100, 5, 0, 0);
+                break;
+            default:
+                h = kvis::kvWindow(300, 10, 500, 200, "W");
+                break;
         }
         EXPECT_NE(h, 0);
         EXPECT_TRUE(live.insert(h).second) << "handle " << h << " given twice";
@@ -145,7 +154,8 @@ namespace {
 TEST(Handles, AProgramThatNeverRemovesItsControlsGetsZeroAtTheLimit) {
     controls_test::bootWithScript("");
     std::int16_t last = 0;
-    for (std::size_t i = 0; i < driver::ControlSet::kMaxControls; ++i) last = kvis::kvButton(10, 10, 0, 0, 0, "B");
+    for (std::size_t i = 0; i < driver::ControlSet::kMaxControls; ++i)
+        last = kvis::kvButton(10, 10, 0, 0, 0, "B");
     EXPECT_NE(last, 0);
     EXPECT_EQ(kvis::kvButton(10, 10, 0, 0, 0, "B"), 0);
     kvis::kvRemoveControl(last);

@@ -34,23 +34,23 @@ TEST(Gallery, EveryControlReportsItsEventsThroughScriptedActions) {
     const auto run = runGallery(dir,
                                 "shot " + (dir / "start.png").string() +
                                     "\n"
-                                    "pick 40 90 21\n"      // a row past the shown eight: scrolled into view
+                                    "pick 40 90 21\n"  // a row past the shown eight: scrolled into view
                                     "pick 40 90 12\n"
-                                    "click 300 120\n"      // into the edit box: no event
+                                    "click 300 120\n"  // into the edit box: no event
                                     "key END\n"
                                     "type  and more\n"
-                                    "key TAB\n"            // leaves the box: its event; the focus goes on
+                                    "key TAB\n"  // leaves the box: its event; the focus goes on
                                     "slide 160 90 forward\n"
                                     "slide 160 90 forward\n"
                                     "slide 160 90 back\n"
                                     "shot " +
                                     (dir / "used.png").string() +
                                     "\n"
-                                    "press 260 410\n"      // Remove: the list box goes
+                                    "press 260 410\n"  // Remove: the list box goes
                                     "shot " +
                                     (dir / "removed.png").string() +
                                     "\n"
-                                    "key ESC\n");          // the close box of the window
+                                    "key ESC\n");  // the close box of the window
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out,
               "edit 7 \"Edit me\"\n"  // the first pick was a click outside the focused box

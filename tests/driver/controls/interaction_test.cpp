@@ -188,7 +188,8 @@ TEST(ListBoxMouse, AHeldTrackPagesOnUntilTheThumbReachesThePointer) {
     EXPECT_EQ(box.top(), 8);
     box.idle(host, t0 + driver::ListBox::kRepeatDelayMs);
     EXPECT_EQ(box.top(), 16);
-    for (int i = 1; i <= 5; ++i) box.idle(host, t0 + driver::ListBox::kRepeatDelayMs + i * driver::ListBox::kRepeatIntervalMs);
+    for (int i = 1; i <= 5; ++i)
+        box.idle(host, t0 + driver::ListBox::kRepeatDelayMs + i * driver::ListBox::kRepeatIntervalMs);
     EXPECT_EQ(box.top(), 32) << "the last page, where the thumb covers the pointer";
     box.mouseUp(host, trackX, bottomY);
     EXPECT_TRUE(host.posted.empty()) << "scrolling chooses nothing";

@@ -1,9 +1,10 @@
 // List boxes: rows from the list text, scrolling, choosing by mouse and keys,
 // modal and event forms.
+#include "driver/controls/list_box.h"
+
 #include <gtest/gtest.h>
 
 #include "driver/controls/controls_fixture.h"
-#include "driver/controls/list_box.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ TEST(ListText, SplitsAtEveryCommaAndKeepsATrailingRow) {
         {",,", {"", ""}},
         {"   ,x,tail", {"   ", "x", "tail"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(driver::splitListText(c.text), c.rows) << "list text \"" << c.text << "\"";
+    for (const auto& c : cases)
+        EXPECT_EQ(driver::splitListText(c.text), c.rows) << "list text \"" << c.text << "\"";
 }
 
 // A modal list box of 20 rows with 8 shown, left by the keys of each script.
@@ -64,14 +66,11 @@ TEST(ModalListBox, TypeAheadSkipsBlanksAndBracketsAndRepeatsALetter) {
         int row;
     };
     const Case cases[] = {
-        {"type v\nkey ENTER\n", 1},
-        {"type s\nkey ENTER\n", 2},
-        {"type ss\nkey ENTER\n", 3},
-        {"type g\nkey ENTER\n", 4},
-        {"type da\nkey ENTER\n", 6},
-        {"type do\nkey ENTER\n", 5},
-        {"type dx\nkey ENTER\n", 5},
-        {"type z\nkey ENTER\n", 1},  // no row starts with z: nothing is highlighted  // no row starts with "dx" nor with "x": the d row stays
+        {"type v\nkey ENTER\n", 1},  {"type s\nkey ENTER\n", 2},  {"type ss\nkey ENTER\n", 3},
+        {"type g\nkey ENTER\n", 4},  {"type da\nkey ENTER\n", 6}, {"type do\nkey ENTER\n", 5},
+        {"type dx\nkey ENTER\n", 5}, {"type z\nkey ENTER\n", 1},  // no row starts with z: nothing is
+                                                                  // highlighted  // no row starts with "dx"
+                                                                  // nor with "x": the d row stays
     };
     for (const auto& c : cases) {
         bootWithScript(std::string(c.script) + "key ESC\n");
@@ -128,8 +127,8 @@ TEST(ListBox, RowCountsTakeTheLargerOfDhAndDlAndAtLeastOne) {
     };
     for (const Case c : {Case{3, 5, 5}, Case{6, 2, 6}, Case{0, 0, 1}}) {
         bootWithScript("");
-        kvis::kvListBox(10, 10, 0, static_cast<std::int16_t>(c.high), static_cast<std::int16_t>(c.low), 5, 0, 0, 0,
-                        numberedRows(20).c_str());
+        kvis::kvListBox(10, 10, 0, static_cast<std::int16_t>(c.high), static_cast<std::int16_t>(c.low), 5, 0,
+                        0, 0, numberedRows(20).c_str());
         // The bottom bevel line is dark on the row after the last one shown.
         const int bottom = 10 + 2 + 1 + c.shown * 16 + 1 + 2 - 1;
         EXPECT_EQ(controls_test::colourAt(20, bottom), 15) << c.high << "/" << c.low;  // light bottom edge

@@ -13,7 +13,8 @@ TEST(Remove, GivesBackTheWindowAndTextUnderAListBox) {
     kvis::kvWindow(100, 50, 400, 455, "Select file");
     kvis::kvText(124, 90, 12, 11, 0, 16, 0, 1, 1, "C:");
     const auto before = framebuffer();
-    const std::int16_t box = kvis::kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, "A,B,C,D,E,F,G,H,I,J,K,L,M,N,O,");
+    const std::int16_t box =
+        kvis::kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, "A,B,C,D,E,F,G,H,I,J,K,L,M,N,O,");
     EXPECT_NE(framebuffer(), before);
     kvis::kvRemoveControl(box);
     EXPECT_EQ(framebuffer(), before);
@@ -26,7 +27,8 @@ TEST(Remove, UnderOverlapsTheScreenIsAsIfTheControlHadNeverBeen) {
         bootWithScript("");
         kvis::kvWindow(50, 50, 500, 400, "Overlaps");
         std::int16_t list = 0;
-        if (withList) list = kvis::kvListBox(100, 100, 0, 6, 6, 12, 0, 0, 0, "one,two,three,four,five,six,seven,");
+        if (withList)
+            list = kvis::kvListBox(100, 100, 0, 6, 6, 12, 0, 0, 0, "one,two,three,four,five,six,seven,");
         kvis::kvButton(150, 150, 0, 0, 0, "On top");
         kvis::kvSlider(190, 90, 190, 250, 30, 0, 0);
         if (withList) kvis::kvRemoveControl(list);

@@ -34,19 +34,20 @@ TEST(WindowMouse, ClicksAndAHeldSliderArrowReachTheGalleryInAWindow) {
         "xdotool search --sync --name K_VIS >/dev/null\n"
         "w=$(xdotool search --name K_VIS | head -1)\n"
         "sleep 0.5\n"
-        "xdotool mousemove --window $w 300 300 click 1\n"     // inside the window: leaves the edit box
+        "xdotool mousemove --window $w 300 300 click 1\n"  // inside the window: leaves the edit box
         "sleep 0.2\n"
-        "xdotool mousemove --window $w 60 117 click 1\n"      // row 2 of the list box
+        "xdotool mousemove --window $w 60 117 click 1\n"  // row 2 of the list box
         "sleep 0.2\n"
-        "xdotool mousemove --window $w 167 242 mousedown 1\n" // the slider's forward arrow, held
+        "xdotool mousemove --window $w 167 242 mousedown 1\n"  // the slider's forward arrow, held
         "sleep 1\n"
         "xdotool mouseup 1\n"
         "sleep 0.2\n"
-        "xdotool mousemove --window $w 77 423 click 1\n"      // OK
+        "xdotool mousemove --window $w 77 423 click 1\n"  // OK
         "wait $pid\n";
     testing_support::writeScript(dir, "session.sh", session);
-    const std::string command = "cd '" + dir.string() +
-                                "' && timeout 60 xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' sh session.sh";
+    const std::string command =
+        "cd '" + dir.string() +
+        "' && timeout 60 xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' sh session.sh";
     ASSERT_EQ(std::system(command.c_str()), 0) << testing_support::readWholeFile(dir / "err.txt");
     const std::string out = testing_support::readWholeFile(dir / "out.txt");
     EXPECT_EQ(out.rfind("edit 7 \"Edit me\"\nlist 2\nslider forward 10\nslider forward 20\n", 0), 0u) << out;

@@ -1,10 +1,11 @@
 // The .ico decoder: masks and alpha, the choice among several images, and
 // directories and entries that lie.
+#include "driver/images/ico_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "driver/images/ico_decoder.h"
 #include "driver/images/picture_builders.h"
 
 using driver::images::decodeIco;
@@ -12,7 +13,6 @@ using driver::images::Picture;
 using namespace images_test;
 
 namespace {
-
 
 DibSpec dib(std::int32_t width, std::int32_t height, std::uint16_t bpp, ByteVector pixels,
             std::vector<std::uint32_t> palette = {}, std::uint32_t compression = 0) {
@@ -27,7 +27,9 @@ DibSpec dib(std::int32_t width, std::int32_t height, std::uint16_t bpp, ByteVect
     return spec;
 }
 
-ByteVector single(ByteVector data) { return makeIco({IconEntry{std::move(data), 0, 0, 0}}); }
+ByteVector single(ByteVector data) {
+    return makeIco({IconEntry{std::move(data), 0, 0, 0}});
+}
 
 struct PixelCase {
     const char* name;
@@ -39,27 +41,48 @@ struct PixelCase {
 
 std::vector<PixelCase> pixelCases() {
     return {
-        {"1-bit with mask", single(makeIconDib(dib(2, 2, 1, {0x80, 0, 0, 0, 0x40, 0, 0, 0}, {P0, P1}),
-                                               {0x40, 0, 0, 0, 0x00, 0, 0, 0})),
-         2, 2, {opaque(P0), opaque(P1), opaque(P1), kClear}},
-        {"4-bit with mask", single(makeIconDib(dib(2, 1, 4, {0x23, 0, 0, 0}, {P0, P1, P2, P3}), {0x80, 0, 0, 0})),
-         2, 1, {kClear, opaque(P3)}},
-        {"8-bit", single(makeIconDib(dib(2, 1, 8, {1, 0, 0, 0}, {P0, P1}), {0, 0, 0, 0})), 2, 1,
+        {"1-bit with mask",
+         single(makeIconDib(dib(2, 2, 1, {0x80, 0, 0, 0, 0x40, 0, 0, 0}, {P0, P1}),
+                            {0x40, 0, 0, 0, 0x00, 0, 0, 0})),
+         2,
+         2,
+         {opaque(P0), opaque(P1), opaque(P1), kClear}},
+        {"4-bit with mask",
+         single(makeIconDib(dib(2, 1, 4, {0x23, 0, 0, 0}, {P0, P1, P2, P3}), {0x80, 0, 0, 0})),
+         2,
+         1,
+         {kClear, opaque(P3)}},
+        {"8-bit",
+         single(makeIconDib(dib(2, 1, 8, {1, 0, 0, 0}, {P0, P1}), {0, 0, 0, 0})),
+         2,
+         1,
          {opaque(P1), opaque(P0)}},
         {"16-bit", single(makeIconDib(dib(1, 1, 16, {0x00, 0x7C, 0, 0}), {0, 0, 0, 0})), 1, 1, {0xFFFF0000}},
         {"24-bit with masked bottom row",
-         single(makeIconDib(dib(1, 2, 24, {1, 2, 3, 0, 4, 5, 6, 0}), {0x80, 0, 0, 0, 0, 0, 0, 0})), 1, 2,
+         single(makeIconDib(dib(1, 2, 24, {1, 2, 3, 0, 4, 5, 6, 0}), {0x80, 0, 0, 0, 0, 0, 0, 0})),
+         1,
+         2,
          {0xFF060504, kClear}},
         {"32-bit without alpha uses the mask",
-         single(makeIconDib(dib(2, 1, 32, {1, 2, 3, 0, 4, 5, 6, 0}), {0x40, 0, 0, 0})), 2, 1,
+         single(makeIconDib(dib(2, 1, 32, {1, 2, 3, 0, 4, 5, 6, 0}), {0x40, 0, 0, 0})),
+         2,
+         1,
          {0xFF030201, kClear}},
         {"32-bit with alpha ignores the mask",
-         single(makeIconDib(dib(2, 1, 32, {1, 2, 3, 0x80, 4, 5, 6, 0xFF}), {0xC0, 0, 0, 0})), 2, 1,
+         single(makeIconDib(dib(2, 1, 32, {1, 2, 3, 0x80, 4, 5, 6, 0xFF}), {0xC0, 0, 0, 0})),
+         2,
+         1,
          {0x80030201, 0xFF060504}},
-        {"32-bit with alpha needs no mask", single(makeIconDib(dib(1, 1, 32, {1, 2, 3, 0x40}), {})), 1, 1,
+        {"32-bit with alpha needs no mask",
+         single(makeIconDib(dib(1, 1, 32, {1, 2, 3, 0x40}), {})),
+         1,
+         1,
          {0x40030201}},
         {"PNG entry", single(makePng(2, 1, {0x80112233, 0xFF445566})), 2, 1, {0x80112233, 0xFF445566}},
-        {"cursor file", makeIco({IconEntry{makeIconDib(dib(1, 1, 24, {3, 2, 1, 0}), {0, 0, 0, 0})}}, 2), 1, 1,
+        {"cursor file",
+         makeIco({IconEntry{makeIconDib(dib(1, 1, 24, {3, 2, 1, 0}), {0, 0, 0, 0})}}, 2),
+         1,
+         1,
          {0xFF010203}},
     };
 }
@@ -93,7 +116,9 @@ struct Offered {
     int bitsPerPixel;  // 0: a PNG entry
 };
 
-std::uint32_t colourOf(std::size_t index) { return 0x010101u * static_cast<std::uint32_t>(index + 1) * 16; }
+std::uint32_t colourOf(std::size_t index) {
+    return 0x010101u * static_cast<std::uint32_t>(index + 1) * 16;
+}
 
 ByteVector offering(const std::vector<Offered>& images) {
     std::vector<IconEntry> entries;
@@ -101,8 +126,10 @@ ByteVector offering(const std::vector<Offered>& images) {
         const Offered& image = images[i];
         IconEntry entry;
         if (image.bitsPerPixel == 0) {
-            const std::size_t pixels = static_cast<std::size_t>(image.size) * static_cast<std::size_t>(image.size);
-            entry.data = makePng(image.size, image.size, std::vector<std::uint32_t>(pixels, opaque(colourOf(i))));
+            const std::size_t pixels =
+                static_cast<std::size_t>(image.size) * static_cast<std::size_t>(image.size);
+            entry.data =
+                makePng(image.size, image.size, std::vector<std::uint32_t>(pixels, opaque(colourOf(i))));
         } else {
             entry.data = solidIconDib(image.size, image.bitsPerPixel, colourOf(i));
         }
@@ -138,7 +165,8 @@ TEST(IcoDecoder, ChoosesTheImageThatBestFits32) {
 
 TEST(IcoDecoder, JudgesSizeByTheImageNotTheDirectory) {
     // The directory says 32 for the 16 x 16 image and 16 for the 32 x 32 one.
-    ByteVector file = makeIco({IconEntry{solidIconDib(16, 8, P1), 32, 32, 8}, IconEntry{solidIconDib(32, 8, P2), 16, 16, 8}});
+    ByteVector file = makeIco(
+        {IconEntry{solidIconDib(16, 8, P1), 32, 32, 8}, IconEntry{solidIconDib(32, 8, P2), 16, 16, 8}});
     auto result = decodeIco(file);
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_EQ(result.picture().width, 32);
@@ -179,7 +207,9 @@ struct BrokenCase {
     const char* reason;
 };
 
-ByteVector goodIcon() { return single(solidIconDib(4, 8, P1)); }
+ByteVector goodIcon() {
+    return single(solidIconDib(4, 8, P1));
+}
 ByteVector patched(ByteVector file, std::size_t offset, std::uint32_t value) {
     put32(file, offset, value);
     return file;
@@ -195,18 +225,28 @@ constexpr std::size_t kEntrySize = 14, kEntryOffset = 18, kDib = 22;
 std::vector<BrokenCase> brokenCases() {
     return {
         {"empty", [] { return ByteVector{}; }, "not an icon"},
-        {"cut in the header", [] { return ByteVector{0, 0, 1, 0, 1}; }, "not an icon"},
+        {"cut in the header",
+         [] {
+             return ByteVector{0, 0, 1, 0, 1};
+         },
+         "not an icon"},
         {"a bitmap", [] { return ByteVector{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}; }, "not an icon"},
         {"reserved word set", [] { return patched16(goodIcon(), 0, 1); }, "not an icon"},
         {"type 3", [] { return patched16(goodIcon(), 2, 3); }, "not an icon"},
         {"no images", [] { return ByteVector{0, 0, 1, 0, 0, 0}; }, "icon holds no images"},
-        {"directory longer than the file", [] { return patched16(goodIcon(), 4, 300); }, "truncated icon directory"},
-        {"entry offset past the end", [] { return patched(goodIcon(), kEntryOffset, 100000); }, "no usable image in icon"},
-        {"entry size past the end", [] { return patched(goodIcon(), kEntrySize, 100000); }, "no usable image in icon"},
-        {"entry size wraps around", [] { return patched(goodIcon(), kEntrySize, 0xFFFFFFFF); }, "no usable image in icon"},
-        {"entry inside the directory", [] { return patched(goodIcon(), kEntryOffset, 6); }, "no usable image in icon"},
+        {"directory longer than the file", [] { return patched16(goodIcon(), 4, 300); },
+         "truncated icon directory"},
+        {"entry offset past the end", [] { return patched(goodIcon(), kEntryOffset, 100000); },
+         "no usable image in icon"},
+        {"entry size past the end", [] { return patched(goodIcon(), kEntrySize, 100000); },
+         "no usable image in icon"},
+        {"entry size wraps around", [] { return patched(goodIcon(), kEntrySize, 0xFFFFFFFF); },
+         "no usable image in icon"},
+        {"entry inside the directory", [] { return patched(goodIcon(), kEntryOffset, 6); },
+         "no usable image in icon"},
         {"entry of size 0", [] { return patched(goodIcon(), kEntrySize, 0); }, "no usable image in icon"},
-        {"entry that is neither DIB nor PNG", [] { return patched(goodIcon(), kDib, 99); }, "no usable image in icon"},
+        {"entry that is neither DIB nor PNG", [] { return patched(goodIcon(), kDib, 99); },
+         "no usable image in icon"},
         {"width 70000", [] { return patched(goodIcon(), kDib + 4, 70000); }, "width 70000 too large"},
         {"height 1 leaves no rows", [] { return patched(goodIcon(), kDib + 8, 1); }, "height 0 not positive"},
         {"negative width", [] { return patched(goodIcon(), kDib + 4, static_cast<std::uint32_t>(-4)); },
@@ -215,11 +255,21 @@ std::vector<BrokenCase> brokenCases() {
         {"RLE image", [] { return patched(goodIcon(), kDib + 16, 1); }, "compressed icon image"},
         {"palette past the entry", [] { return patched(goodIcon(), kDib + 32, 0); }, "truncated palette"},
         {"pixels past the entry", [] { return patched(goodIcon(), kDib + 8, 24); }, "truncated pixel data"},
-        {"mask past the entry", [] { ByteVector f = goodIcon(); f.resize(f.size() - 1); return patched(f, kEntrySize, static_cast<std::uint32_t>(f.size() - 22)); },
+        {"mask past the entry",
+         [] {
+             ByteVector f = goodIcon();
+             f.resize(f.size() - 1);
+             return patched(f, kEntrySize, static_cast<std::uint32_t>(f.size() - 22));
+         },
          "truncated AND mask"},
         {"PNG of width 70000", [] { return single(withPngWidth(makePng(1, 1, {opaque(P1)}), 70000)); },
          "width 70000 too large"},
-        {"PNG cut short", [] { ByteVector png = makePng(4, 4, std::vector<std::uint32_t>(16, opaque(P1))); png.resize(png.size() - 20); return single(png); },
+        {"PNG cut short",
+         [] {
+             ByteVector png = makePng(4, 4, std::vector<std::uint32_t>(16, opaque(P1)));
+             png.resize(png.size() - 20);
+             return single(png);
+         },
          ""},
     };
 }

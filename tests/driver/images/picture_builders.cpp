@@ -148,7 +148,8 @@ ByteVector solidIconDib(int size, int bitsPerPixel, std::uint32_t rgb) {
     spec.width = size;
     spec.height = size;
     spec.bitsPerPixel = static_cast<std::uint16_t>(bitsPerPixel);
-    const std::size_t stride = (static_cast<std::size_t>(size) * static_cast<std::size_t>(bitsPerPixel) + 31) / 32 * 4;
+    const std::size_t stride =
+        (static_cast<std::size_t>(size) * static_cast<std::size_t>(bitsPerPixel) + 31) / 32 * 4;
     spec.pixels.assign(stride * static_cast<std::size_t>(size), 0);
     if (bitsPerPixel <= 8) {
         spec.palette = {rgb};  // every index is 0
@@ -156,9 +157,11 @@ ByteVector solidIconDib(int size, int bitsPerPixel, std::uint32_t rgb) {
     } else {
         for (std::size_t y = 0; y < static_cast<std::size_t>(size); ++y) {
             for (std::size_t x = 0; x < static_cast<std::size_t>(size); ++x) {
-                std::uint8_t* p = spec.pixels.data() + y * stride + x * static_cast<std::size_t>(bitsPerPixel / 8);
+                std::uint8_t* p =
+                    spec.pixels.data() + y * stride + x * static_cast<std::size_t>(bitsPerPixel / 8);
                 if (bitsPerPixel == 16) {
-                    const std::uint32_t v = ((rgb >> 19 & 31) << 10) | ((rgb >> 11 & 31) << 5) | (rgb >> 3 & 31);
+                    const std::uint32_t v =
+                        ((rgb >> 19 & 31) << 10) | ((rgb >> 11 & 31) << 5) | (rgb >> 3 & 31);
                     p[0] = static_cast<std::uint8_t>(v);
                     p[1] = static_cast<std::uint8_t>(v >> 8);
                 } else {

@@ -18,7 +18,7 @@ void append32(ByteVector& bytes, std::uint32_t value);
 
 // A DIB as the tests want it: fields written only where the header has room.
 struct DibSpec {
-    std::uint32_t headerSize = 40;   // 12, 16..64 (OS/2), 40, 52, 56, 108, 124
+    std::uint32_t headerSize = 40;  // 12, 16..64 (OS/2), 40, 52, 56, 108, 124
     std::int32_t width = 1;
     std::int32_t height = 1;
     std::uint16_t bitsPerPixel = 24;
@@ -41,7 +41,7 @@ ByteVector makeIconDib(DibSpec spec, const ByteVector& mask);
 
 struct IconEntry {
     ByteVector data;
-    std::uint8_t directoryWidth = 0;   // what the directory claims
+    std::uint8_t directoryWidth = 0;  // what the directory claims
     std::uint8_t directoryHeight = 0;
     std::uint16_t directoryBits = 0;
 };
@@ -64,7 +64,9 @@ std::string describe(const ByteVector& bytes);
 
 // Four colours that tell the picture's pixels apart in the decoders' tables.
 constexpr std::uint32_t P0 = 0x102030, P1 = 0xA0B0C0, P2 = 0x00FF00, P3 = 0xFF0000;
-constexpr std::uint32_t opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
+constexpr std::uint32_t opaque(std::uint32_t rgb) {
+    return 0xFF000000u | rgb;
+}
 constexpr std::uint32_t kClear = 0;
 
 }  // namespace images_test

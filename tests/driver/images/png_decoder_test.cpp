@@ -1,7 +1,8 @@
 // The PNG decoder: exact pixels, and refusal of cut, corrupt and huge files.
+#include "driver/images/png_decoder.h"
+
 #include <gtest/gtest.h>
 
-#include "driver/images/png_decoder.h"
 #include "driver/images/picture_builders.h"
 
 using driver::images::decodePng;
@@ -9,7 +10,8 @@ using driver::images::PictureLimits;
 using namespace images_test;
 
 TEST(PngDecoder, DecodesExactPixelsWithAlpha) {
-    const std::vector<std::uint32_t> argb{0xFF112233, 0x80445566, 0x00000000, 0xFFFFFFFF, 0x40FF0000, 0xFF00FF00};
+    const std::vector<std::uint32_t> argb{0xFF112233, 0x80445566, 0x00000000,
+                                          0xFFFFFFFF, 0x40FF0000, 0xFF00FF00};
     auto result = decodePng(makePng(3, 2, argb));
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_EQ(result.picture().width, 3);
@@ -21,7 +23,8 @@ TEST(PngDecoder, DecodesExactPixelsWithAlpha) {
 // data still decodes; a cut anywhere earlier must fail.
 TEST(PngDecoder, EveryTruncationFailsOrGivesTheSamePicture) {
     std::vector<std::uint32_t> argb(25);
-    for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x0A0B0C);
+    for (std::size_t i = 0; i < argb.size(); ++i)
+        argb[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x0A0B0C);
     const ByteVector png = makePng(5, 5, argb);
     const std::size_t pixelDataEnd = png.size() - 12;  // before the closing IEND chunk
     for (std::size_t length = 0; length < png.size(); ++length) {
@@ -41,6 +44,6 @@ TEST(PngDecoder, RefusesCorruptAndHugeFiles) {
     EXPECT_FALSE(decodePng(corrupt).ok());
     EXPECT_EQ(decodePng(ByteVector{'B', 'M'}).error(), "not a PNG picture");
     EXPECT_EQ(decodePng(withPngWidth(makePng(1, 1, {0xFF000000}), 70000)).error(), "width 70000 too large");
-    EXPECT_EQ(decodePng(makePng(4, 4, std::vector<std::uint32_t>(16, 0))  , PictureLimits{3, 100}).error(),
+    EXPECT_EQ(decodePng(makePng(4, 4, std::vector<std::uint32_t>(16, 0)), PictureLimits{3, 100}).error(),
               "width 4 too large");
 }

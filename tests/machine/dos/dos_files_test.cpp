@@ -2,8 +2,9 @@
 // DOS's attribute and wildcard rules, "." and "..", the transfer area, one
 // current directory per drive, change directory, names through short names,
 // the default drives and the floppy drive.
-#include <gtest/gtest.h>
+#include "machine/dos/dos_files.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "support/temp_tree.h"
-#include "machine/dos/dos_files.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ std::vector<Found> findAll(DosFiles& files, const char* pattern, std::uint16_t m
     files.setDiskTransferArea(dta);
     std::vector<Found> found;
     for (std::uint16_t error = files.findFirst(pattern, mask); error == 0; error = files.findNext())
-        found.push_back({reinterpret_cast<const char*>(dta + machine::kDtaName), dta[machine::kDtaAttribute]});
+        found.push_back(
+            {reinterpret_cast<const char*>(dta + machine::kDtaName), dta[machine::kDtaAttribute]});
     return found;
 }
 
@@ -77,17 +78,22 @@ protected:
 
 TEST_F(DosFilesTest, RootWithDirectoriesHasNoDotEntriesAndSkipsHiddenAndSystem) {
     EXPECT_EQ(findAll(files, "*.*", 0x10),
-              (std::vector<Found>{{"ARROW.ICO", 0x20}, {"GAMES", 0x10}, {"LOCKED.DAT", 0x21}, {"README.TXT", 0x20}}));
+              (std::vector<Found>{
+                  {"ARROW.ICO", 0x20}, {"GAMES", 0x10}, {"LOCKED.DAT", 0x21}, {"README.TXT", 0x20}}));
 }
 
 TEST_F(DosFilesTest, MaskZeroGivesOrdinaryFilesOnly) {
-    EXPECT_EQ(namesOf(findAll(files, "*.*", 0)), (std::vector<std::string>{"ARROW.ICO", "LOCKED.DAT", "README.TXT"}));
+    EXPECT_EQ(namesOf(findAll(files, "*.*", 0)),
+              (std::vector<std::string>{"ARROW.ICO", "LOCKED.DAT", "README.TXT"}));
 }
 
 TEST_F(DosFilesTest, HiddenAndSystemMasksAddThoseEntries) {
-    EXPECT_EQ(findAll(files, "*.*", 0x12),
-              (std::vector<Found>{{"ARROW.ICO", 0x20}, {"GAMES", 0x10}, {"GIT~1", 0x12}, {"LOCKED.DAT", 0x21},
-                                  {"PROFIL~1", 0x22}, {"README.TXT", 0x20}}));
+    EXPECT_EQ(findAll(files, "*.*", 0x12), (std::vector<Found>{{"ARROW.ICO", 0x20},
+                                                               {"GAMES", 0x10},
+                                                               {"GIT~1", 0x12},
+                                                               {"LOCKED.DAT", 0x21},
+                                                               {"PROFIL~1", 0x22},
+                                                               {"README.TXT", 0x20}}));
     EXPECT_EQ(namesOf(findAll(files, "PIPE", 0x04)), (std::vector<std::string>{"PIPE"}));
     EXPECT_TRUE(findAll(files, "*.*", 0x08).empty());  // no volume labels
 }

@@ -49,7 +49,9 @@ TEST(ShortNames, TableOfDirectories) {
         {{"..."}, {"_~1"}},
         // Code page 850 letters are kept as upper-case bytes: é -> É (0x90).
         {{"café.txt"}, {"CAF\x90~1.TXT"}},
-        {{"Ärger"}, {"\x8E" "RGER~1"}},
+        {{"Ärger"},
+         {"\x8E"
+          "RGER~1"}},
         // Characters the code page lacks, and bytes that are not UTF-8.
         {{"日本.txt"}, {"__~1.TXT"}},
         {{"\xff\xfe.dat"}, {"__~1.DAT"}},
@@ -61,7 +63,8 @@ TEST(ShortNames, TableOfDirectories) {
 // Names sharing a base take the tails from ~1 up, in an order fixed by the
 // names themselves (not alphabetical; IndependentOfHostOrder pins it down).
 TEST(ShortNames, NamesSharingABaseTakeTailsFromOne) {
-    std::vector<std::string> got = assignShortNames({"longfilename.txt", "longfilenames.txt", "long file.txt"});
+    std::vector<std::string> got =
+        assignShortNames({"longfilename.txt", "longfilenames.txt", "long file.txt"});
     EXPECT_EQ(std::set<std::string>(got.begin(), got.end()),
               (std::set<std::string>{"LONGFI~1.TXT", "LONGFI~2.TXT", "LONGFI~3.TXT"}));
 }

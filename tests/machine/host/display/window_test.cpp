@@ -23,7 +23,8 @@ bool have(const char* tool) {
 
 pid_t spawn(const std::string& command) {
     pid_t pid = 0;
-    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()),
+                    nullptr};
     if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return -1;
     return pid;
 }
@@ -49,8 +50,8 @@ public:
     // other tests' servers never collide with this one.
     VirtualDisplay() {
         const auto numberFile = testing_support::scratchDirectory("xvfb") / "display";
-        server_ = spawn("exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" + numberFile.string() +
-                        "' >/dev/null 2>&1");
+        server_ = spawn("exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" +
+                        numberFile.string() + "' >/dev/null 2>&1");
         for (int i = 0; i < 400 && !ready_; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
             const std::string text = testing_support::readWholeFile(numberFile);
@@ -69,7 +70,8 @@ public:
     bool ready() const { return ready_; }
     // Runs a command on this display; true when it succeeded.
     bool run(const std::string& command) const {
-        return std::system(("DISPLAY=" + display_ + " timeout 20 " + command + " >/dev/null 2>&1").c_str()) == 0;
+        return std::system(("DISPLAY=" + display_ + " timeout 20 " + command + " >/dev/null 2>&1").c_str()) ==
+               0;
     }
     const std::string& name() const { return display_; }
 
@@ -80,7 +82,8 @@ private:
 };
 
 TEST(Window, DrawdemoRunsInAWindowAndEndsWithARealKeyPress) {
-    if (!have("Xvfb") || !have("xdotool") || !have("import")) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick missing";
+    if (!have("Xvfb") || !have("xdotool") || !have("import"))
+        GTEST_SKIP() << "Xvfb, xdotool or ImageMagick missing";
     VirtualDisplay x;
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     auto dir = testing_support::scratchDirectory("window");
@@ -90,7 +93,8 @@ TEST(Window, DrawdemoRunsInAWindowAndEndsWithARealKeyPress) {
     ASSERT_GT(pid, 0);
 
     // The window opens with the mode chooser; Enter picks the first row.
-    ASSERT_TRUE(x.run("xdotool search --sync --name K_VIS")) << testing_support::readWholeFile(dir / "err.txt");
+    ASSERT_TRUE(x.run("xdotool search --sync --name K_VIS"))
+        << testing_support::readWholeFile(dir / "err.txt");
     ASSERT_TRUE(x.run("sh -c 'xdotool mousemove --window $(xdotool search --name K_VIS | head -1) 320 300'"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(x.run("xdotool key Return"));

@@ -10,6 +10,7 @@ packages=(
   console-data                        # the code page 850 fonts
   libgtest-dev libbenchmark-dev       # tests and benchmarks
   xvfb xauth xdotool imagemagick      # the window tests under a virtual X server
+  clang-format                        # the format check
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -32,6 +32,7 @@
 #include "machine/pc/memory.h"
 #include "machine/pc/registers.h"
 #include "machine/pc/video.h"
+#include "machine/result.h"
 
 namespace machine {
 

@@ -1,0 +1,84 @@
+// Result<T>: a value, or the reason it could not be had. The one way this
+// code base says "this failed, and why" (DOS's own error codes aside, which
+// are DOS's answers to the program, not failures of ours).
+//
+// A function that can fail returns `Result<T>`; it fails with
+// `return Failure{"why, in words a user can read"};`. The caller asks
+// `ok()` (or tests the result as a bool) and then takes `value()` or
+// `error()`. Taking the value of a failure, or the error of a success, is a
+// programming error and aborts. `Result<void>` carries only the outcome.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace machine {
+
+struct Failure {
+    std::string reason;
+};
+
+namespace result_detail {
+[[noreturn]] inline void misuse(const char* what) {
+    std::fprintf(stderr, "kvis: internal error: %s\n", what);
+    std::abort();
+}
+}  // namespace result_detail
+
+template <typename T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+    Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
+
+    bool ok() const { return state_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+
+    T& value() & {
+        if (!ok()) result_detail::misuse("value of a failed result");
+        return std::get<0>(state_);
+    }
+    const T& value() const& {
+        if (!ok()) result_detail::misuse("value of a failed result");
+        return std::get<0>(state_);
+    }
+    T&& value() && {
+        if (!ok()) result_detail::misuse("value of a failed result");
+        return std::get<0>(std::move(state_));
+    }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
+
+    const std::string& error() const {
+        if (ok()) result_detail::misuse("error of a successful result");
+        return std::get<1>(state_).reason;
+    }
+
+private:
+    std::variant<T, Failure> state_;
+};
+
+template <>
+class [[nodiscard]] Result<void> {
+public:
+    Result() = default;
+    Result(Failure failure) : failure_(std::move(failure)), failed_(true) {}
+
+    bool ok() const { return !failed_; }
+    explicit operator bool() const { return ok(); }
+    const std::string& error() const {
+        if (!failed_) result_detail::misuse("error of a successful result");
+        return failure_.reason;
+    }
+
+private:
+    Failure failure_;
+    bool failed_ = false;
+};
+
+}  // namespace machine

@@ -45,11 +45,11 @@ PictureFile failed(const char* dosPath, PictureFileProblem problem, std::string 
 
 PictureFile readPictureFile(const char* dosPath, int iconSize) {
     if (!dosPath || !*dosPath) return failed("", PictureFileProblem::Unreadable, "no file name given");
-    machine::dos::FileRead read = machine::dos::readFile(dosPath, kMaxPictureFileBytes);
-    if (!read.ok)
+    auto read = machine::dos::readFile(dosPath, kMaxPictureFileBytes);
+    if (!read)
         return failed(dosPath, PictureFileProblem::Unreadable,
-                      read.error.empty() ? "cannot read" : read.error);
-    images::PictureResult decoded = decodeAny(read.bytes, iconSize);
+                      read.error().empty() ? "cannot read" : read.error());
+    images::PictureResult decoded = decodeAny(*read, iconSize);
     if (!decoded.ok()) return failed(dosPath, PictureFileProblem::NotAPicture, decoded.error());
     PictureFile file;
     file.picture = decoded.takePicture();

@@ -4,22 +4,19 @@
 
 namespace driver {
 
-std::optional<PointerImage> decodeCursorFile(const std::vector<std::uint8_t>& bytes, std::string& error) {
+machine::Result<PointerImage> decodeCursorFile(const std::vector<std::uint8_t>& bytes) {
     if (bytes.size() != kCursorFileSize) {
-        error = "wrong size (" + std::to_string(bytes.size()) + " bytes, a cursor file has 72)";
-        return std::nullopt;
+        return machine::Failure{"wrong size (" + std::to_string(bytes.size()) +
+                                " bytes, a cursor file has 72)"};
     }
     if (std::memcmp(bytes.data(), "F16C", 4) != 0) {
-        error = "not a cursor file (no F16C mark)";
-        return std::nullopt;
+        return machine::Failure{"not a cursor file (no F16C mark)"};
     }
     if (bytes[4] != 1) {
-        error = "unknown version " + std::to_string(bytes[4]);
-        return std::nullopt;
+        return machine::Failure{"unknown version " + std::to_string(bytes[4])};
     }
     if (bytes[5] > 15 || bytes[6] > 15 || bytes[7] != 0) {
-        error = "hot spot outside the 16 x 16 pointer";
-        return std::nullopt;
+        return machine::Failure{"hot spot outside the 16 x 16 pointer"};
     }
     PointerImage image;
     image.hotX = bytes[5];

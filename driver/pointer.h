@@ -16,9 +16,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "machine/machine.h"
 
 namespace driver {
 
@@ -30,7 +31,7 @@ struct PointerImage {
 
 inline constexpr std::size_t kCursorFileSize = 72;
 
-// Decodes a Cursor.f16 file; on failure `error` says why.
-std::optional<PointerImage> decodeCursorFile(const std::vector<std::uint8_t>& bytes, std::string& error);
+// Decodes a Cursor.f16 file; a failure says why.
+machine::Result<PointerImage> decodeCursorFile(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace driver

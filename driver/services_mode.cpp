@@ -15,14 +15,14 @@ enum ModeStatus : std::uint16_t { kModeSet = 0, kModeFailed = 1, kNoMouse = 2, k
 ModeStatus switchOn(Driver& d) {
     if (!d.pc.settings().mousePresent) return kNoMouse;
     auto file = machine::readDriverFile("Cursor.f16", 4096);
-    std::string error = file.error;
-    std::optional<PointerImage> image;
-    if (file.ok) {
-        image = decodeCursorFile(file.bytes, error);
-        if (!image) error = d.pc.settings().home + "/Cursor.f16: " + error;
+    if (!file) {
+        machine::diagnostic("cannot load the pointer: " + file.error());
+        return kNoCursorFile;
     }
+    auto image = decodeCursorFile(*file);
     if (!image) {
-        machine::diagnostic("cannot load the pointer: " + error);
+        machine::diagnostic("cannot load the pointer: " + d.pc.settings().home +
+                            "/Cursor.f16: " + image.error());
         return kNoCursorFile;
     }
     d.pc.video().setPointerImage(16, 16, image->argb, image->hotX, image->hotY);

@@ -167,7 +167,7 @@ void setTerminateHandler(TerminateHandler handler);
 
 // For the driver: read one of its own files (Cursor.f16) from its home
 // directory (the KVIS_HOME setting), at most `maxBytes`.
-dos::FileRead readDriverFile(const std::string& name, std::size_t maxBytes);
+Result<std::vector<std::uint8_t>> readDriverFile(const std::string& name, std::size_t maxBytes);
 
 // The driver's software interrupt.
 inline constexpr std::uint8_t kDriverVector = 0x64;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/result.h"
+
 namespace machine {
 
 namespace dos {
@@ -48,12 +50,8 @@ std::uint16_t getCurrentDirectory(std::uint8_t drive, char* buffer);
 std::uint16_t changeDirectory(const char* path);  // 3Bh, 0 on success
 
 // For the driver: read a whole file named by a DOS path, at most `maxBytes`.
-struct FileRead {
-    bool ok = false;
-    std::vector<std::uint8_t> bytes;
-    std::string error;  // why it failed, for the one diagnostic line
-};
-FileRead readFile(const char* dosPath, std::size_t maxBytes);
+// On failure, the reason is for the one diagnostic line.
+Result<std::vector<std::uint8_t>> readFile(const char* dosPath, std::size_t maxBytes);
 }  // namespace dos
 
 }  // namespace machine

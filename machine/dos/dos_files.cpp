@@ -404,61 +404,51 @@ bool DosFiles::fillTransferArea(Search& search) {
     }
 }
 
-dos::FileRead DosFiles::readFile(const char* dosPath, std::size_t maxBytes) {
-    dos::FileRead result;
+Result<std::vector<std::uint8_t>> DosFiles::readFile(const char* dosPath, std::size_t maxBytes) {
     ResolvedEntry entry;
     switch (resolveEntry(dosPath, entry)) {
         case kDosOk:
             break;
         case kDosDriveNotReady:
-            result.error = "drive not ready";
-            return result;
+            return Failure{"drive not ready"};
         case kDosFileNotFound:
-            result.error = "no such file";
-            return result;
+            return Failure{"no such file"};
         default:
-            result.error = "no such directory";
-            return result;
+            return Failure{"no such directory"};
     }
     if ((entry.attributes & kAttrDirectory) != 0) {
-        result.error = "is a directory";
-        return result;
+        return Failure{"is a directory"};
     }
     if ((entry.attributes & kAttrSystem) != 0) {
-        result.error = "not a file";
-        return result;
+        return Failure{"not a file"};
     }
     // Non-blocking, so that an entry swapped for a pipe since the directory
     // was read cannot hang the run.
     int fd = open(entry.hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        result.error = std::strerror(errno);
-        return result;
+        return Failure{std::strerror(errno)};
     }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        result.error = "not a file";
-        return result;
+        return Failure{"not a file"};
     }
     auto size = static_cast<std::uint64_t>(st.st_size);
     if (size > maxBytes) {
         close(fd);
-        result.error = "larger than " + std::to_string(maxBytes) + " bytes";
-        return result;
+        return Failure{"larger than " + std::to_string(maxBytes) + " bytes"};
     }
-    result.bytes.resize(static_cast<std::size_t>(size));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     std::size_t done = 0;
-    while (done < result.bytes.size()) {
-        ssize_t n = read(fd, result.bytes.data() + done, result.bytes.size() - done);
+    while (done < bytes.size()) {
+        ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
     close(fd);
-    result.bytes.resize(done);  // a file that shrank while being read
-    result.ok = true;
-    return result;
+    bytes.resize(done);  // a file that shrank while being read
+    return bytes;
 }
 
 std::optional<std::string> DosFiles::hostPath(const std::string& dosPath) const {

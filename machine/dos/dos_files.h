@@ -70,7 +70,7 @@ public:
     std::uint16_t getFileAttributes(const char* name, bool& error);
     std::uint16_t getCurrentDirectory(std::uint8_t drive, char* buffer) const;  // 0 = current, 1 = A
     std::uint16_t changeDirectory(const char* path);
-    dos::FileRead readFile(const char* dosPath, std::size_t maxBytes);
+    Result<std::vector<std::uint8_t>> readFile(const char* dosPath, std::size_t maxBytes);
 
     // ---- BIOS disk, drive 0 is the floppy drive A
     bios::DiskResult readSectors(std::uint8_t drive, std::uint8_t head, std::uint8_t cylinder,

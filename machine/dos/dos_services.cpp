@@ -30,7 +30,7 @@ std::uint16_t getCurrentDirectory(std::uint8_t drive, char* buffer) {
 std::uint16_t changeDirectory(const char* path) {
     return pc().files().changeDirectory(path);
 }
-FileRead readFile(const char* dosPath, std::size_t maxBytes) {
+Result<std::vector<std::uint8_t>> readFile(const char* dosPath, std::size_t maxBytes) {
     return pc().files().readFile(dosPath, maxBytes);
 }
 }  // namespace dos

@@ -7,31 +7,18 @@
 
 namespace machine {
 
-dos::FileRead readDriverFile(const std::string& name, std::size_t maxBytes) {
-    dos::FileRead result;
+Result<std::vector<std::uint8_t>> readDriverFile(const std::string& name, std::size_t maxBytes) {
     const std::string path = pc().settings().home + "/" + name;
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        result.error = path + ": " + std::strerror(errno);
-        return result;
-    }
-    result.bytes.resize(maxBytes + 1);
-    const std::size_t got = std::fread(result.bytes.data(), 1, result.bytes.size(), file);
+    if (!file) return Failure{path + ": " + std::strerror(errno)};
+    std::vector<std::uint8_t> bytes(maxBytes + 1);
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
     const bool readError = std::ferror(file) != 0;
     std::fclose(file);
-    if (readError) {
-        result.error = path + ": read error";
-        result.bytes.clear();
-        return result;
-    }
-    if (got > maxBytes) {
-        result.error = path + ": larger than " + std::to_string(maxBytes) + " bytes";
-        result.bytes.clear();
-        return result;
-    }
-    result.bytes.resize(got);
-    result.ok = true;
-    return result;
+    if (readError) return Failure{path + ": read error"};
+    if (got > maxBytes) return Failure{path + ": larger than " + std::to_string(maxBytes) + " bytes"};
+    bytes.resize(got);
+    return bytes;
 }
 
 }  // namespace machine

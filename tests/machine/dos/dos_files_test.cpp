@@ -161,12 +161,12 @@ TEST_F(DosFilesTest, AttributesThroughShortNames) {
 
 TEST_F(DosFilesTest, ReadFileThroughShortNames) {
     auto read = files.readFile("C:\\GAMES\\ALONGN~1.TXT", 100);
-    ASSERT_TRUE(read.ok) << read.error;
-    EXPECT_EQ(std::string(read.bytes.begin(), read.bytes.end()), "123456");
-    EXPECT_FALSE(files.readFile("GAMES\\ALONGN~1.TXT", 5).ok);  // larger than allowed
-    EXPECT_FALSE(files.readFile("GAMES", 100).ok);
-    EXPECT_FALSE(files.readFile("PIPE", 100).ok);  // never opened, so never blocks
-    EXPECT_FALSE(files.readFile("MISSING.TXT", 100).ok);
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(std::string(read->begin(), read->end()), "123456");
+    EXPECT_FALSE(files.readFile("GAMES\\ALONGN~1.TXT", 5).ok());  // larger than allowed
+    EXPECT_FALSE(files.readFile("GAMES", 100).ok());
+    EXPECT_FALSE(files.readFile("PIPE", 100).ok());  // never opened, so never blocks
+    EXPECT_FALSE(files.readFile("MISSING.TXT", 100).ok());
 }
 
 TEST_F(DosFilesTest, ChangeDirectoryForms) {

@@ -203,10 +203,10 @@ Machine& boot(Settings settings) {
     std::unique_ptr<Script> script;
     if (!settings.scriptFile.empty()) {
         auto loaded = Script::load(settings.scriptFile);
-        if (auto* error = std::get_if<std::string>(&loaded))
-            scriptError = *error;
+        if (loaded)
+            script = std::make_unique<Script>(std::move(loaded).value());
         else
-            script = std::make_unique<Script>(std::get<Script>(std::move(loaded)));
+            scriptError = loaded.error();
     }
     theMachine.reset();
     theMachine = std::make_unique<Machine>(std::move(settings));
@@ -242,11 +242,11 @@ void diagnostic(const std::string& message) {
 
 Settings settingsFromEnvironmentOrExit() {
     auto parsed = parseSettings([](const char* name) { return std::getenv(name); });
-    if (auto* error = std::get_if<std::string>(&parsed)) {
-        std::fprintf(stderr, "kvis: %s\n", error->c_str());
+    if (!parsed) {
+        std::fprintf(stderr, "kvis: %s\n", parsed.error().c_str());
         std::exit(2);
     }
-    return std::get<Settings>(std::move(parsed));
+    return std::move(parsed).value();
 }
 
 std::uint32_t Machine::readTicks() {

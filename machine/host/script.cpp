@@ -80,15 +80,15 @@ bool keyFromName(const std::string& fullName, Key& key) {
     return true;
 }
 
-std::variant<Script, std::string> Script::load(const std::string& path) {
+Result<Script> Script::load(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return "script " + path + ": cannot be read";
+    if (!in) return Failure{"script " + path + ": cannot be read"};
     std::ostringstream text;
     text << in.rdbuf();
     return parse(path, text.str());
 }
 
-std::variant<Script, std::string> Script::parse(const std::string& name, const std::string& text) {
+Result<Script> Script::parse(const std::string& name, const std::string& text) {
     Script script;
     script.name_ = name;
     std::istringstream in(text);
@@ -101,7 +101,7 @@ std::variant<Script, std::string> Script::parse(const std::string& name, const s
         if (first == std::string::npos || line[first] == '#') continue;
         line.erase(0, first);
         auto bad = [&](const std::string& why) {
-            return "script " + name + " line " + std::to_string(number) + ": " + why + ": " + line;
+            return Failure{"script " + name + " line " + std::to_string(number) + ": " + why + ": " + line};
         };
         ScriptAction a;
         a.line = number;

@@ -9,10 +9,10 @@
 
 #include <cstddef>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "machine/pc/input.h"
+#include "machine/result.h"
 
 namespace machine {
 
@@ -30,8 +30,8 @@ struct ScriptAction {
 class Script {
 public:
     // Reads and checks a script; on failure the message names the line.
-    static std::variant<Script, std::string> load(const std::string& path);
-    static std::variant<Script, std::string> parse(const std::string& name, const std::string& text);
+    static Result<Script> load(const std::string& path);
+    static Result<Script> parse(const std::string& name, const std::string& text);
 
     const std::string& name() const { return name_; }
     // Queues the keys of every key action up to the next other action.

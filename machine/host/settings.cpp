@@ -25,8 +25,8 @@ std::optional<int> parseWholeNumber(std::string_view text, int low, int high) {
     return value;
 }
 
-std::string invalid(const char* name, const char* value, const char* accepted) {
-    return std::string(name) + "=" + value + " is not understood; " + name + " takes " + accepted;
+Failure invalid(const char* name, const char* value, const char* accepted) {
+    return Failure{std::string(name) + "=" + value + " is not understood; " + name + " takes " + accepted};
 }
 
 // "C=/dir;D=/other;A=/floppy"
@@ -58,7 +58,7 @@ std::string defaultHome() {
     return KVIS_BUILD_DATA_DIR;
 }
 
-std::variant<Settings, std::string> parseSettings(const std::function<const char*(const char*)>& lookup) {
+Result<Settings> parseSettings(const std::function<const char*(const char*)>& lookup) {
     Settings s;
     bool clockGiven = false;
 
@@ -83,7 +83,7 @@ std::variant<Settings, std::string> parseSettings(const std::function<const char
                            "LETTER=DIRECTORY items separated by ';', letters A and C to Z, each once");
         s.drives = std::move(*drives);
     }
-    auto onOff = [&](const char* name, bool& target) -> std::optional<std::string> {
+    auto onOff = [&](const char* name, bool& target) -> std::optional<Failure> {
         if (const char* v = lookup(name)) {
             std::string_view t = v;
             if (t == "on")

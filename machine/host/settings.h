@@ -5,8 +5,9 @@
 
 #include <functional>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "machine/result.h"
 
 namespace machine {
 
@@ -38,7 +39,7 @@ struct Settings {
 
 // Settings from an environment lookup (getenv-like: null for unset). On a
 // value the machine does not understand, the result is the one-line message.
-std::variant<Settings, std::string> parseSettings(const std::function<const char*(const char*)>& lookup);
+Result<Settings> parseSettings(const std::function<const char*(const char*)>& lookup);
 
 // The directory of the driver's own files when KVIS_HOME is not set.
 std::string defaultHome();

@@ -134,11 +134,10 @@ void Machine::playAction(const ScriptAction& a) {
             return;
         }
         case ScriptAction::Kind::Shot: {
-            std::string error;
             video_->present();
             const std::uint8_t* text = memory_->data() + Memory::linear(kColourTextSegment, 0);
-            if (!video_->saveScreenshot(a.file, text, error))
-                fail(where() + "cannot save " + a.file + ": " + error);
+            if (auto saved = video_->saveScreenshot(a.file, text); !saved)
+                fail(where() + "cannot save " + a.file + ": " + saved.error());
             return;
         }
         case ScriptAction::Kind::Keys:

@@ -15,12 +15,9 @@ namespace {
 constexpr const char* kFontDirectory = "/usr/share/consolefonts";
 
 // PSF1: magic 0x36 0x04, mode, height, then height bytes per glyph.
-bool loadPsf(const std::string& path, int height, Font& font, std::string& error) {
+Result<void> loadPsf(const std::string& path, int height, Font& font) {
     gzFile file = gzopen(path.c_str(), "rb");
-    if (!file) {
-        error = "cannot open";
-        return false;
-    }
+    if (!file) return Failure{"cannot open"};
     unsigned char header[4];
     bool ok = gzread(file, header, 4) == 4 && header[0] == 0x36 && header[1] == 0x04 && header[3] == height;
     if (ok) {
@@ -30,8 +27,8 @@ bool loadPsf(const std::string& path, int height, Font& font, std::string& error
         ok = gzread(file, font.glyphs.data(), size) == static_cast<int>(size);
     }
     gzclose(file);
-    if (!ok) error = "not a PSF1 font of height " + std::to_string(height);
-    return ok;
+    if (!ok) return Failure{"not a PSF1 font of height " + std::to_string(height)};
+    return {};
 }
 
 const Font& loaded(int index) {
@@ -42,11 +39,11 @@ const Font& loaded(int index) {
         for (int i = 0; i < 3; ++i) {
             std::string path =
                 std::string(kFontDirectory) + "/cp850-8x" + std::to_string(heights[i]) + ".psf.gz";
-            std::string error;
-            if (!loadPsf(path, heights[i], fonts[static_cast<std::size_t>(i)], error)) {
+            if (auto loadedFont = loadPsf(path, heights[i], fonts[static_cast<std::size_t>(i)]);
+                !loadedFont) {
                 std::fprintf(
                     stderr, "kvis: font %s: %s (install Debian's console-data package); text will be blank\n",
-                    path.c_str(), error.c_str());
+                    path.c_str(), loadedFont.error().c_str());
                 fonts[static_cast<std::size_t>(i)].height = heights[i];
                 fonts[static_cast<std::size_t>(i)].glyphs.assign(static_cast<std::size_t>(256 * heights[i]),
                                                                  0);

@@ -45,12 +45,14 @@ ModeSetResult Video::setGraphicsMode(const GraphicsMode& mode) {
     auto needed = static_cast<long long>(mode.width) * mode.height * mode.bitsPerPixel / 8;
     if (needed > static_cast<long long>(videoMemoryKiB_) * 1024) return ModeSetResult::NotEnoughMemory;
     if (!headless_ && !display_) {
-        display_ = openWindow(mode.width, mode.height, scale_, displayError_);
-        if (!display_) {
+        auto window = openWindow(mode.width, mode.height, scale_);
+        if (!window) {
+            displayError_ = window.error();
             std::fprintf(stderr, "kvis: %s; to run without a display, set KVIS_DISPLAY=headless\n",
                          displayError_.c_str());
             return ModeSetResult::NoDisplay;
         }
+        display_ = std::move(window).value();
     }
     mode_ = mode;
     graphics_ = true;
@@ -220,22 +222,17 @@ std::vector<std::uint32_t> Video::composeScreen(int& width, int& height,
     return out;
 }
 
-bool Video::saveScreenshot(const std::string& path, const std::uint8_t* textMemory,
-                           std::string& error) const {
+Result<void> Video::saveScreenshot(const std::string& path, const std::uint8_t* textMemory) const {
     int width = 0, height = 0;
     std::vector<std::uint32_t> screen = composeScreen(width, height, textMemory);
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = "cannot create the file";
-        return false;
-    }
+    if (!file) return Failure{"cannot create the file"};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         std::fclose(file);
-        error = "cannot write PNG data";
-        return false;
+        return Failure{"cannot write PNG data"};
     }
     png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
@@ -254,9 +251,8 @@ bool Video::saveScreenshot(const std::string& path, const std::uint8_t* textMemo
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    bool closed = std::fclose(file) == 0;
-    if (!closed) error = "cannot finish writing the file";
-    return closed;
+    if (std::fclose(file) != 0) return Failure{"cannot finish writing the file"};
+    return {};
 }
 
 }  // namespace machine

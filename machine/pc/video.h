@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/result.h"
+
 namespace machine {
 
 struct GraphicsMode {
@@ -85,8 +87,8 @@ public:
     // The screen as shown (pointer included) in 0xAARRGGBB, with its size.
     // In text mode: the text memory drawn with the 8 x 16 font.
     std::vector<std::uint32_t> composeScreen(int& width, int& height, const std::uint8_t* textMemory) const;
-    // Saves composeScreen as a PNG file; false with `error` set on failure.
-    bool saveScreenshot(const std::string& path, const std::uint8_t* textMemory, std::string& error) const;
+    // Saves composeScreen as a PNG file.
+    Result<void> saveScreenshot(const std::string& path, const std::uint8_t* textMemory) const;
 
 private:
     void composePointer(std::vector<std::uint32_t>& out, int width, int height) const;

@@ -17,10 +17,10 @@ TEST(StartupScreen, ColourThreeWithThePointerAt210And150) {
     shell::shellStartup(shell::kReserveDrawdemo);
     auto dir = testing_support::scratchDirectory("startup-screen");
     const auto shot = (dir / "start.png").string();
-    std::string error;
     const std::uint8_t* text =
         machine::pc().memory().data() + machine::Memory::linear(machine::kColourTextSegment, 0);
-    ASSERT_TRUE(machine::pc().video().saveScreenshot(shot, text, error)) << error;
+    auto saved = machine::pc().video().saveScreenshot(shot, text);
+    ASSERT_TRUE(saved.ok()) << saved.error();
 
     testing_support::RgbImage image;
     ASSERT_TRUE(testing_support::readPng(shot, image));

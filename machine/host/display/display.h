@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "machine/result.h"
+
 namespace machine {
 
 class Input;
@@ -22,8 +24,8 @@ public:
     virtual bool isWindow() const = 0;
 };
 
-// Opens an SDL2 window for a screen of width x height, or null with `error`
-// saying why. `scale` 0 fits the window to the desktop.
-std::unique_ptr<Display> openWindow(int width, int height, int scale, std::string& error);
+// Opens an SDL2 window for a screen of width x height, or says why it cannot.
+// `scale` 0 fits the window to the desktop.
+Result<std::unique_ptr<Display>> openWindow(int width, int height, int scale);
 
 }  // namespace machine

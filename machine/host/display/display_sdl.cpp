@@ -112,17 +112,17 @@ public:
     }
 
     // Starts the display thread and waits until it has opened the window.
-    bool start(std::string& error) {
+    Result<void> start() {
         thread_ = std::thread([this] { run(); });
         std::unique_lock<std::mutex> lock(mutex_);
         started_.wait(lock, [this] { return opened_ || !error_.empty(); });
         if (!opened_) {
-            error = error_;
+            Failure failure{error_};
             lock.unlock();
             thread_.join();
-            return false;
+            return failure;
         }
-        return true;
+        return {};
     }
 
     void show(const std::uint32_t* argb, int width, int height) override {
@@ -160,10 +160,9 @@ private:
 
     // ------------------------------------------------------ display thread
     void run() {
-        std::string error;
-        if (!open(error)) {
+        if (Result<void> opened = open(); !opened) {
             std::lock_guard<std::mutex> lock(mutex_);
-            error_ = error.empty() ? "cannot open a window" : error;
+            error_ = opened.error().empty() ? "cannot open a window" : opened.error();
             started_.notify_all();
             return;
         }
@@ -205,36 +204,34 @@ private:
         close();
     }
 
-    bool open(std::string& error) {
+    Result<void> open() {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error = std::string("cannot start SDL video: ") + SDL_GetError();
-            return false;
-        }
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return Failure{std::string("cannot start SDL video: ") + SDL_GetError()};
         // The title names the program, as the only window of its run.
         const std::string title = std::string("K_VIS - ") + program_invocation_short_name;
         const int scale = scale_ > 0 ? scale_ : fitScale(screenWidth_, screenHeight_);
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    screenWidth_ * scale, screenHeight_ * scale, SDL_WINDOW_RESIZABLE);
         if (!window_) {
-            error = std::string("cannot open a window: ") + SDL_GetError();
+            Failure failure{std::string("cannot open a window: ") + SDL_GetError()};
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            return false;
+            return failure;
         }
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
-            error = std::string("cannot draw in the window: ") + SDL_GetError();
+            Failure failure{std::string("cannot draw in the window: ") + SDL_GetError()};
             SDL_DestroyWindow(window_);
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            return false;
+            return failure;
         }
         wakeEvent_ = SDL_RegisterEvents(1);
         SDL_ShowCursor(SDL_DISABLE);  // the driver draws its own pointer
         SDL_StartTextInput();
         resize(screenWidth_, screenHeight_);
-        return true;
+        return {};
     }
 
     void close() {
@@ -377,17 +374,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Display> openWindow(int width, int height, int scale, std::string& error) {
+Result<std::unique_ptr<Display>> openWindow(int width, int height, int scale) {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* forced = std::getenv("SDL_VIDEODRIVER");
-    if ((!x11 || !*x11) && (!wayland || !*wayland) && (!forced || !*forced)) {
-        error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
-        return nullptr;
-    }
+    if ((!x11 || !*x11) && (!wayland || !*wayland) && (!forced || !*forced))
+        return Failure{"no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)"};
     auto display = std::make_unique<SdlDisplay>(width, height, scale);
-    if (!display->start(error)) return nullptr;
-    return display;
+    if (Result<void> started = display->start(); !started) return Failure{started.error()};
+    return std::unique_ptr<Display>(std::move(display));
 }
 
 }  // namespace machine

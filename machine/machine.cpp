@@ -211,8 +211,8 @@ Machine& boot(Settings settings) {
     theMachine = std::make_unique<Machine>(std::move(settings));
     theMachine->script_ = std::move(script);
     if (!scriptError.empty()) theMachine->fail(scriptError);
-    if (const std::string problem = theMachine->files_->configurationProblem(); !problem.empty())
-        theMachine->fail(problem);
+    if (auto configured = theMachine->files_->checkConfiguration(); !configured)
+        theMachine->fail(configured.error());
     if (theMachine->trace_->failed())
         theMachine->fail("KVIS_TRACE=" + theMachine->settings().traceFile + ": the file cannot be written");
     if (theMachine->script_) theMachine->script_->typeAhead(*theMachine->input_);

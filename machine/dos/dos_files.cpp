@@ -160,8 +160,9 @@ std::string DosFiles::hostRoot(std::uint8_t drive) const {
     return driveExists(drive) ? drives_[drive].hostRoot : std::string();
 }
 
-std::string DosFiles::configurationProblem() const {
-    return problem_;
+Result<void> DosFiles::checkConfiguration() const {
+    if (!problem_.empty()) return Failure{problem_};
+    return {};
 }
 
 bool DosFiles::mediumPresent(std::uint8_t drive) const {

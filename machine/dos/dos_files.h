@@ -84,10 +84,9 @@ public:
     // or with a drive and/or a leading backslash); nullopt when it names
     // nothing that exists.
     std::optional<std::string> hostPath(const std::string& dosPath) const;
-    // A mapped drive whose host directory does not exist, as one line; empty
-    // when every drive is usable. Drive A may be missing: that is an empty
-    // floppy drive.
-    std::string configurationProblem() const;
+    // Fails, naming in one line a mapped drive whose host directory does not
+    // exist. Drive A may be missing: that is an empty floppy drive.
+    Result<void> checkConfiguration() const;
     bool driveExists(std::uint8_t drive) const;
     std::string hostRoot(std::uint8_t drive) const;
 

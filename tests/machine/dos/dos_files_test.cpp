@@ -259,12 +259,15 @@ TEST(DosDrives, MissingDrivesAreRefused) {
     EXPECT_EQ(files.currentDisk(), 0);
     char buffer[64];
     EXPECT_EQ(files.getCurrentDirectory(5, buffer), machine::kDosInvalidDrive);
-    EXPECT_EQ(files.configurationProblem(), "");
+    auto configured = files.checkConfiguration();
+    EXPECT_TRUE(configured.ok()) << configured.error();
 }
 
 TEST(DosDrives, MappedDirectoryThatDoesNotExistIsReported) {
     DosFiles files{drives({{'C', "/no/such/kvis/directory"}})};
-    EXPECT_NE(files.configurationProblem().find("/no/such/kvis/directory"), std::string::npos);
+    auto configured = files.checkConfiguration();
+    ASSERT_FALSE(configured.ok());
+    EXPECT_NE(configured.error().find("/no/such/kvis/directory"), std::string::npos);
 }
 
 class CurrentDirectoryGuard {

@@ -120,19 +120,9 @@ void Machine::waitForUser(WaitKind) {
 void Machine::playAction(const ScriptAction& a) {
     auto where = [&] { return "script " + script_->name() + " line " + std::to_string(a.line) + ": "; };
     switch (a.kind) {
-        case ScriptAction::Kind::Click: {
-            InputEvent e;
-            e.x = a.x;
-            e.y = a.y;
-            e.kind = InputEvent::Kind::MouseMove;
-            input_->push(e);
-            e.button = kButtonLeft;
-            e.kind = InputEvent::Kind::MouseDown;
-            input_->push(e);
-            e.kind = InputEvent::Kind::MouseUp;
-            input_->push(e);
+        case ScriptAction::Kind::Click:
+            input_->pushClick(a.x, a.y);
             return;
-        }
         case ScriptAction::Kind::Shot: {
             video_->present();
             const std::uint8_t* text = memory_->data() + Memory::linear(kColourTextSegment, 0);

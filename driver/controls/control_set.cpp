@@ -49,11 +49,12 @@ std::int16_t ControlSet::add(std::unique_ptr<Control> control) {
     const std::size_t pixels =
         static_cast<std::size_t>(covered.width()) * static_cast<std::size_t>(covered.height());
     if (savedPixels() + pixels > kMaxSavedPixels) return 0;
-    // The next handle that no live control holds; 0 is never one.
+    // The next handle that no live control holds (nor the focus, capture or
+    // modal box of a control gone since); 0 is never one.
     for (;;) {
         const std::int16_t h = nextHandle_;
         nextHandle_ = static_cast<std::int16_t>(nextHandle_ == 0x7FFF ? 1 : nextHandle_ + 1);
-        if (!find(h)) {
+        if (isFree(h)) {
             control->setHandle(h);
             break;
         }
@@ -67,14 +68,19 @@ std::int16_t ControlSet::add(std::unique_ptr<Control> control) {
     // focus. A control made again where a removed one had the focus (the
     // program rebuilds a list box) takes the focus over, so that a keyboard
     // user goes on where he was.
-    if (!focus_ && c->kind() == ControlKind::EditBox) focus_ = c;
-    if (!focus_ && focusHeir_ && focusHeir_->kind == c->kind() && focusHeir_->x == c->originX() &&
+    const bool focusFree = !focused();
+    if (focusFree && c->kind() == ControlKind::EditBox) focus_ = c->handle();
+    if (focusFree && focusHeir_ && focusHeir_->kind == c->kind() && focusHeir_->x == c->originX() &&
         focusHeir_->y == c->originY()) {
-        focus_ = c;
+        focus_ = c->handle();
         focusHeir_.reset();
     }
-    c->paint(driver_.canvas, focus_ == c);
+    c->paint(driver_.canvas, hasFocus(*c));
     return c->handle();
+}
+
+bool ControlSet::isFree(std::int16_t handle) {
+    return handle != focus_ && handle != capture_ && handle != modal_ && !find(handle);
 }
 
 Control* ControlSet::find(std::int16_t handle) {
@@ -112,10 +118,10 @@ void ControlSet::repaint(Control& control) {
     if (index == entries_.size()) return;
     const auto lifted = liftedAbove(index);
     for (auto it = lifted.rbegin(); it != lifted.rend(); ++it) driver_.canvas.restore(entries_[*it].under);
-    control.paint(driver_.canvas, focus_ == &control);
+    control.paint(driver_.canvas, hasFocus(control));
     for (std::size_t j : lifted) {
         entries_[j].under = driver_.canvas.save(entries_[j].control->bounds());
-        entries_[j].control->paint(driver_.canvas, focus_ == entries_[j].control.get());
+        entries_[j].control->paint(driver_.canvas, hasFocus(*entries_[j].control));
     }
 }
 
@@ -126,17 +132,12 @@ void ControlSet::remove(std::int16_t handle) {
     auto lifted = liftedAbove(index);
     for (auto it = lifted.rbegin(); it != lifted.rend(); ++it) driver_.canvas.restore(entries_[*it].under);
     driver_.canvas.restore(entries_[index].under);
-    if (focus_ == c) {
-        focus_ = nullptr;
-        focusHeir_ = FocusHeir{c->kind(), c->originX(), c->originY()};
-    }
-    if (capture_ == c) capture_ = nullptr;
-    if (modal_ == c) modal_ = nullptr;
+    if (hasFocus(*c)) focusHeir_ = FocusHeir{c->kind(), c->originX(), c->originY()};
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
     for (std::size_t j : lifted) {
         Entry& e = entries_[j - 1];
         e.under = driver_.canvas.save(e.control->bounds());
-        e.control->paint(driver_.canvas, focus_ == e.control.get());
+        e.control->paint(driver_.canvas, hasFocus(*e.control));
     }
     // Events the removed control posted and the program has not taken yet
     // name a handle that may soon belong to another control.
@@ -147,17 +148,16 @@ void ControlSet::remove(std::int16_t handle) {
 
 void ControlSet::clear() {
     entries_.clear();
-    focus_ = capture_ = modal_ = nullptr;
+    focus_ = capture_ = modal_ = 0;
     focusHeir_.reset();
     pending_.clear();
 }
 
 void ControlSet::post(ControlEvent event) {
-    if (modal_ && event.handle == modal_->handle()) {
-        modalResult_ = event.detail;
-        return;
+    if (Control* box = modal()) {
+        if (event.handle == box->handle()) modalResult_ = event.detail;
+        return;  // nothing else is live for the user while a list box waits
     }
-    if (modal_) return;  // nothing else is live for the user while a list box waits
     pending_.push_back(event);
 }
 
@@ -165,9 +165,9 @@ void ControlSet::post(ControlEvent event) {
 
 void ControlSet::setFocus(Control* control) {
     focusHeir_.reset();
-    if (control == focus_) return;
-    Control* old = focus_;
-    focus_ = control;
+    Control* old = focused();
+    if (control == old) return;
+    focus_ = control ? control->handle() : 0;
     if (old) {
         old->focusLost(*this);
         repaint(*old);
@@ -180,7 +180,7 @@ void ControlSet::moveFocus(int direction, const Control* skip) {
     for (auto& e : entries_)
         if (e.control->focusable()) order.push_back(e.control.get());
     const auto n = static_cast<int>(order.size());
-    const auto found = std::find(order.begin(), order.end(), focus_);
+    const auto found = std::find(order.begin(), order.end(), focused());
     const int at = found == order.end() ? -1 : static_cast<int>(found - order.begin());
     for (int step = 1; step <= n; ++step) {
         const int i = at < 0 ? (direction > 0 ? step - 1 : n - step) : ((at + direction * step) % n + n) % n;
@@ -190,8 +190,9 @@ void ControlSet::moveFocus(int direction, const Control* skip) {
 }
 
 void ControlSet::leaveEditBox(bool postEvent) {
-    auto* box = focus_ && focus_->kind() == ControlKind::EditBox ? static_cast<EditBox*>(focus_) : nullptr;
-    if (!box) return;
+    Control* c = focused();
+    if (!c || c->kind() != ControlKind::EditBox) return;
+    auto* box = static_cast<EditBox*>(c);
     box->commit();
     if (postEvent) post({box->handle(), static_cast<std::int16_t>(box->text().size())});
 }
@@ -206,10 +207,11 @@ Window* ControlSet::windowAt(int x, int y) {
 }
 
 Window* ControlSet::windowHoldingFocus() {
+    const Control* focus = focused();
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
         Control* c = it->control.get();
         if (c->kind() != ControlKind::Window) continue;
-        if (!focus_ || c->bounds().contains(focus_->bounds().x1, focus_->bounds().y1))
+        if (!focus || c->bounds().contains(focus->bounds().x1, focus->bounds().y1))
             return static_cast<Window*>(c);
     }
     return nullptr;
@@ -224,36 +226,38 @@ Control* ControlSet::topmostAt(int x, int y) {
 }
 
 void ControlSet::pressMouse(const machine::InputEvent& e) {
-    if (e.button != machine::kButtonLeft || capture_) return;
+    if (e.button != machine::kButtonLeft || captured()) return;
     Control* target = topmostAt(e.x, e.y);
-    if (modal_ && target != modal_) return;
+    Control* box = modal();
+    if (box && target != box) return;
     // A click outside the edit box that has the focus leaves it.
-    if (focus_ && focus_->kind() == ControlKind::EditBox && target != focus_) {
+    Control* focus = focused();
+    if (focus && focus->kind() == ControlKind::EditBox && target != focus) {
         leaveEditBox(true);
         setFocus(nullptr);
     }
     if (!target) return;
     if (target->focusable()) setFocus(target);
-    capture_ = target;
+    capture_ = target->handle();
     pressModifiers_ = e.key.modifiers;
     target->mouseDown(*this, e.x, e.y);
 }
 
 void ControlSet::handleKey(const machine::Key& key) {
-    if (modal_) {
+    if (Control* box = modal()) {
         if (isEsc(key))
             modalResult_ = 0;
         else
-            modal_->key(*this, key);
+            box->key(*this, key);
         return;
     }
     if (isTab(key)) {
         const bool back = (key.modifiers & machine::kModShift) != 0;
-        if (focus_ && focus_->kind() == ControlKind::EditBox) {
-            Control* box = focus_;
+        Control* focus = focused();
+        if (focus && focus->kind() == ControlKind::EditBox) {
             leaveEditBox(true);
-            moveFocus(back ? -1 : 1, box);
-            if (focus_ == box) setFocus(nullptr);
+            moveFocus(back ? -1 : 1, focus);
+            if (focused() == focus) setFocus(nullptr);
         } else {
             moveFocus(back ? -1 : 1, nullptr);
         }
@@ -264,7 +268,7 @@ void ControlSet::handleKey(const machine::Key& key) {
         if (Window* w = windowHoldingFocus()) post({w->handle(), 0});
         return;
     }
-    if (focus_) focus_->key(*this, key);
+    if (Control* focus = focused()) focus->key(*this, key);
 }
 
 void ControlSet::dispatch(const machine::InputEvent& e) {
@@ -274,21 +278,20 @@ void ControlSet::dispatch(const machine::InputEvent& e) {
             handleKey(e.key);
             break;
         case Kind::MouseMove:
-            if (capture_) capture_->mouseMove(*this, e.x, e.y);
+            if (Control* c = captured()) c->mouseMove(*this, e.x, e.y);
             break;
         case Kind::MouseDown:
             pressMouse(e);
             break;
         case Kind::MouseUp:
-            if (e.button == machine::kButtonLeft && capture_) {
-                Control* c = capture_;
-                capture_ = nullptr;
+            if (Control* c = captured(); c && e.button == machine::kButtonLeft) {
+                capture_ = 0;
                 c->mouseUp(*this, e.x, e.y);
             }
             break;
         case Kind::Wheel: {
             Control* target = topmostAt(e.x, e.y);
-            if (modal_ && target != modal_) break;
+            if (Control* box = modal(); box && target != box) break;
             if (target) target->wheel(*this, e.wheel);
             break;
         }
@@ -301,8 +304,8 @@ void ControlSet::takeInput(machine::WaitKind kind) {
         if (e->kind != machine::InputEvent::Kind::Key) driver_.syncPointer();
         return;
     }
-    if (capture_) {
-        capture_->idle(*this, driver_.pc.uptimeMs());
+    if (Control* c = captured()) {
+        c->idle(*this, driver_.pc.uptimeMs());
         if (!pending_.empty() || modalResult_) return;
     }
     driver_.pc.waitForUser(kind);
@@ -318,17 +321,19 @@ ControlEvent ControlSet::waitEvent() {
 int ControlSet::runModal(std::int16_t handle) {
     Control* box = find(handle);
     if (!box) return 0;
-    Control* before = focus_;
-    modal_ = box;
+    const std::int16_t before = focus_;
+    modal_ = handle;
     modalResult_.reset();
     setFocus(box);
-    while (!modalResult_ && modal_ == box) takeInput(machine::WaitKind::ListBox);
+    while (!modalResult_ && modal()) takeInput(machine::WaitKind::ListBox);
     const int row = modalResult_.value_or(0);
-    modal_ = nullptr;
+    modal_ = 0;
     modalResult_.reset();
-    if (capture_ == box) capture_ = nullptr;
+    // The focus goes back to where it was (finding nothing if that is gone).
+    focus_ = before;
+    box = find(handle);
+    if (!box) return row;
     // Its last image (without the focus mark) stays; the box itself goes.
-    focus_ = (before && find(before->handle()) == before) ? before : nullptr;
     repaint(*box);
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(indexOf(*box)));
     return row;
@@ -343,19 +348,6 @@ T* ControlSet::newestAt(ControlKind kind, int x, int y) {
         if (c->kind() == kind && c->originX() == x && c->originY() == y) return static_cast<T*>(c);
     }
     return nullptr;
-}
-
-void ControlSet::queueClick(int x, int y) {
-    machine::InputEvent e;
-    e.x = x;
-    e.y = y;
-    e.kind = machine::InputEvent::Kind::MouseMove;
-    driver_.pc.input().push(e);
-    e.button = machine::kButtonLeft;
-    e.kind = machine::InputEvent::Kind::MouseDown;
-    driver_.pc.input().push(e);
-    e.kind = machine::InputEvent::Kind::MouseUp;
-    driver_.pc.input().push(e);
 }
 
 bool ControlSet::perform(const machine::ControlAction& action) {
@@ -395,7 +387,7 @@ bool ControlSet::perform(const machine::ControlAction& action) {
             break;
         }
     }
-    queueClick(x, y);
+    driver_.pc.input().pushClick(x, y);
     return true;
 }
 

@@ -66,7 +66,6 @@ public:
     // is painted.
     void clear();
     std::size_t size() const { return entries_.size(); }
-    const Control* focus() const { return focus_; }
     // The topmost window whose inside holds (x, y), or null.
     Window* windowAt(int x, int y);
 
@@ -82,7 +81,7 @@ public:
     void post(ControlEvent event) override;
     void repaint(Control& control) override;
     std::string& clipboard() override { return clipboard_; }
-    bool hasFocus(const Control& control) const override { return focus_ == &control; }
+    bool hasFocus(const Control& control) const override { return focus_ != 0 && focus_ == control.handle(); }
     std::uint8_t pressModifiers() const override { return pressModifiers_; }
 
     // machine::ControlActionTarget
@@ -101,6 +100,10 @@ private:
     void dispatch(const machine::InputEvent& event);
     void pressMouse(const machine::InputEvent& event);
     void handleKey(const machine::Key& key);
+    Control* focused() { return find(focus_); }
+    Control* captured() { return find(capture_); }
+    Control* modal() { return find(modal_); }
+    bool isFree(std::int16_t handle);
     void setFocus(Control* control);
     void moveFocus(int direction, const Control* skip);
     void leaveEditBox(bool postEvent);
@@ -109,15 +112,17 @@ private:
     void takeInput(machine::WaitKind kind);
     template <class T>
     T* newestAt(ControlKind kind, int x, int y);
-    void queueClick(int x, int y);
 
     Driver& driver_;
     std::vector<Entry> entries_;
     std::int16_t nextHandle_ = 1;
-    Control* focus_ = nullptr;
-    Control* capture_ = nullptr;
+    // The focus, the mouse capture and the modal list box are held by handle
+    // and looked up when used: once their control is gone they find nothing,
+    // and no new control takes a handle that one of them still holds.
+    std::int16_t focus_ = 0;
+    std::int16_t capture_ = 0;
     std::uint8_t pressModifiers_ = 0;
-    Control* modal_ = nullptr;
+    std::int16_t modal_ = 0;
     std::optional<int> modalResult_;
     // Where the focused control stood when the program removed it.
     struct FocusHeir {

@@ -32,31 +32,32 @@ ListBox::ListBox(int x, int y, int visibleRows, int rowWidth, std::vector<std::s
     }
     rowWidth_ = std::min(rowWidth_, 256);
     const int textWidth = rowWidth_ * look::kCharWidth;
-    // Bevel, padding, text, then padding or the scroll bar with its line.
-    const int right = scrolls() ? 1 + kScrollBarWidth : 2;
-    bounds_ = {x, y, x + 2 + 2 + textWidth + right + 2 - 1, y + 2 + 1 + visible_ * kRowHeight + 1 + 2 - 1};
+    const int right = scrolls() ? kScrollBarLine + kScrollBarWidth : kPadX;
+    bounds_ = {x, y, x + kTextInsetX + textWidth + right + kBevel - 1,
+               y + kTextInsetY + visible_ * kRowHeight + kPadY + kBevel - 1};
 }
 
 Rect ListBox::textArea() const {
-    return {bounds_.x1 + 4, bounds_.y1 + 3, bounds_.x1 + 4 + rowWidth_ * look::kCharWidth - 1,
-            bounds_.y1 + 3 + visible_ * kRowHeight - 1};
+    const int x = bounds_.x1 + kTextInsetX, y = bounds_.y1 + kTextInsetY;
+    return {x, y, x + rowWidth_ * look::kCharWidth - 1, y + visible_ * kRowHeight - 1};
 }
 
 Rect ListBox::scrollTrack() const {
     const Rect t = textArea();
-    return {t.x2 + 2, bounds_.y1 + 2, t.x2 + 1 + kScrollBarWidth, bounds_.y2 - 2};
+    const int x1 = t.x2 + 1 + kScrollBarLine;
+    return {x1, bounds_.y1 + kBevel, x1 + kScrollBarWidth - 1, bounds_.y2 - kBevel};
 }
 
 Rect ListBox::rowBand(int visibleIndex) const {
     const Rect t = textArea();
     const int y = t.y1 + visibleIndex * kRowHeight;
-    return {bounds_.x1 + 2, y, scrolls() ? t.x2 : bounds_.x2 - 2, y + kRowHeight - 1};
+    return {bounds_.x1 + kBevel, y, scrolls() ? t.x2 : bounds_.x2 - kBevel, y + kRowHeight - 1};
 }
 
 Rect ListBox::thumb() const {
     const Rect track = scrollTrack();
     const int length = track.height();
-    const int size = std::max(8, length * visible_ / std::max(1, rowCount()));
+    const int size = std::max(kMinThumbHeight, length * visible_ / std::max(1, rowCount()));
     const int range = std::max(1, rowCount() - visible_);
     const int offset = (length - size) * top_ / range;
     return {track.x1, track.y1 + offset, track.x2, track.y1 + offset + size - 1};
@@ -128,7 +129,7 @@ void ListBox::mouseDown(ControlHost& host, int x, int y) {
         if (y < th.y1 || y > th.y2) {
             drag_ = Drag::Page;
             pageY_ = y;
-            nextPageMs_ = -1;
+            repeat_.start();
             pageOnce();
         } else {
             drag_ = Drag::Thumb;
@@ -139,7 +140,7 @@ void ListBox::mouseDown(ControlHost& host, int x, int y) {
     }
     drag_ = Drag::Rows;
     const int index = rowAt(y);
-    if (index >= 0 && x >= bounds_.x1 + 2 && x <= rowBand(0).x2) moveHighlight(host, index);
+    if (index >= 0 && x >= bounds_.x1 + kBevel && x <= rowBand(0).x2) moveHighlight(host, index);
 }
 
 // A page towards the pressed point of the track, until the thumb reaches it.
@@ -154,14 +155,7 @@ bool ListBox::pageOnce() {
 }
 
 void ListBox::idle(ControlHost& host, std::int64_t nowMs) {
-    if (drag_ != Drag::Page) return;
-    if (nextPageMs_ < 0) {
-        nextPageMs_ = nowMs + kRepeatDelayMs;
-        return;
-    }
-    if (nowMs < nextPageMs_) return;
-    nextPageMs_ = nowMs + kRepeatIntervalMs;
-    if (pageOnce()) host.repaint(*this);
+    if (drag_ == Drag::Page && repeat_.due(nowMs) && pageOnce()) host.repaint(*this);
 }
 
 void ListBox::mouseMove(ControlHost& host, int x, int y) {
@@ -187,13 +181,13 @@ void ListBox::mouseUp(ControlHost& host, int x, int y) {
     drag_ = Drag::None;
     if (drag != Drag::Rows) return;
     const int index = rowAt(y);
-    if (index >= 0 && x >= bounds_.x1 + 2 && x <= rowBand(0).x2)
+    if (index >= 0 && x >= bounds_.x1 + kBevel && x <= rowBand(0).x2)
         host.post({handle(), static_cast<std::int16_t>(index + 1)});
 }
 
 void ListBox::wheel(ControlHost& host, int steps) {
     const int old = top_;
-    setTop(top_ - 3 * steps);
+    setTop(top_ - kWheelRows * steps);
     if (top_ != old) host.repaint(*this);
 }
 

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/controls/auto_repeat.h"
 #include "driver/controls/control.h"
 
 namespace driver {
@@ -34,7 +35,18 @@ public:
     // A chosen row's number travels as a signed 16-bit word: rows past this
     // one could not be reported, and are not kept.
     static constexpr int kMaxRows = 0x7FFF;
+    // From the outside in: the sunken bevel, the padding, the rows. At the
+    // right, a list that scrolls has a line and its scroll bar where the
+    // padding would be.
+    static constexpr int kBevel = 2;
+    static constexpr int kPadX = 2;
+    static constexpr int kPadY = 1;
+    static constexpr int kTextInsetX = kBevel + kPadX;
+    static constexpr int kTextInsetY = kBevel + kPadY;
+    static constexpr int kScrollBarLine = 1;
     static constexpr int kScrollBarWidth = 5;
+    static constexpr int kMinThumbHeight = 8;
+    static constexpr int kWheelRows = 3;  // rows one wheel step scrolls
 
     int rowCount() const { return static_cast<int>(rows_.size()); }
     int visibleRows() const { return visible_; }
@@ -43,6 +55,8 @@ public:
     bool scrolls() const { return rowCount() > visible_; }
     // Makes row `index` (from 0) visible, scrolling as little as needed.
     void scrollIntoView(int index);
+    Rect textArea() const;
+    Rect scrollTrack() const;  // drawn only where the list scrolls
     // The screen point in the middle of visible row `index` (from 0).
     void rowCentre(int index, int& x, int& y) const;
 
@@ -53,13 +67,11 @@ public:
     void wheel(ControlHost& host, int steps) override;
     bool key(ControlHost& host, const machine::Key& key) override;
     void idle(ControlHost& host, std::int64_t nowMs) override;
-    static constexpr std::int64_t kRepeatDelayMs = 400;
-    static constexpr std::int64_t kRepeatIntervalMs = 100;
+    static constexpr std::int64_t kRepeatDelayMs = AutoRepeat::kDelayMs;
+    static constexpr std::int64_t kRepeatIntervalMs = AutoRepeat::kIntervalMs;
 
 private:
     bool pageOnce();
-    Rect textArea() const;
-    Rect scrollTrack() const;
     Rect rowBand(int visibleIndex) const;  // a shown row, padding included
     Rect thumb() const;
     int rowAt(int y) const;  // -1 when no row stands there
@@ -75,7 +87,7 @@ private:
     enum class Drag { None, Rows, Thumb, Page } drag_ = Drag::None;
     int dragOffset_ = 0;  // pointer y minus thumb top while dragging it
     int pageY_ = 0;       // where the track is held while paging
-    std::int64_t nextPageMs_ = -1;
+    AutoRepeat repeat_;
     std::string prefix_;  // letters typed so far for the type-ahead
 };
 

@@ -80,7 +80,7 @@ void Slider::mouseDown(ControlHost& host, int x, int y) {
     lastY_ = y;
     held_ = partAt(x, y);
     pointerOnPart_ = held_ != Part::None;
-    nextRepeatMs_ = -1;
+    repeat_.start();
     if (held_ == Part::None) return;
     host.repaint(*this);
     host.post({handle(), forward(held_) ? kPageForward : kPageBack});
@@ -112,14 +112,7 @@ void Slider::idle(ControlHost& host, std::int64_t nowMs) {
         pointerOnPart_ = on;
         host.repaint(*this);
     }
-    if (!on) return;
-    if (nextRepeatMs_ < 0) {
-        nextRepeatMs_ = nowMs + kRepeatDelayMs;
-        return;
-    }
-    if (nowMs < nextRepeatMs_) return;
-    nextRepeatMs_ = nowMs + kRepeatIntervalMs;
-    host.post({handle(), forward(held_) ? kPageForward : kPageBack});
+    if (on && repeat_.due(nowMs)) host.post({handle(), forward(held_) ? kPageForward : kPageBack});
 }
 
 void Slider::wheel(ControlHost& host, int steps) {

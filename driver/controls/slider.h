@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "driver/controls/auto_repeat.h"
 #include "driver/controls/control.h"
 
 namespace driver {
@@ -24,8 +25,8 @@ public:
     static constexpr int kWidth = 16;
     static constexpr int kArrowHeight = 16;
     static constexpr int kKnobHeight = 16;
-    static constexpr std::int64_t kRepeatDelayMs = 400;
-    static constexpr std::int64_t kRepeatIntervalMs = 100;
+    static constexpr std::int64_t kRepeatDelayMs = AutoRepeat::kDelayMs;
+    static constexpr std::int64_t kRepeatIntervalMs = AutoRepeat::kIntervalMs;
 
     Slider(int x1, int y1, int x2, int y2, int position);
 
@@ -54,7 +55,7 @@ private:
     bool pointerOnPart_ = false;
     int lastX_ = 0;  // where the pointer was last seen while held
     int lastY_ = 0;
-    std::int64_t nextRepeatMs_ = -1;  // -1: the first repeat is not scheduled yet
+    AutoRepeat repeat_;
 };
 
 }  // namespace driver

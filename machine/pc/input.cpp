@@ -9,6 +9,19 @@ bool Input::hasKey() const {
                        [](const InputEvent& e) { return e.kind == InputEvent::Kind::Key; });
 }
 
+void Input::pushClick(int x, int y) {
+    InputEvent e;
+    e.x = x;
+    e.y = y;
+    e.kind = InputEvent::Kind::MouseMove;
+    push(e);
+    e.button = kButtonLeft;
+    e.kind = InputEvent::Kind::MouseDown;
+    push(e);
+    e.kind = InputEvent::Kind::MouseUp;
+    push(e);
+}
+
 void Input::apply(const InputEvent& event) {
     switch (event.kind) {
         case InputEvent::Kind::MouseMove:

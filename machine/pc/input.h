@@ -59,6 +59,9 @@ class Input {
 public:
     void push(const InputEvent& event) { queue_.push_back(event); }
     void pushKey(Key key) { push(InputEvent{InputEvent::Kind::Key, key, 0, 0, 0, 0}); }
+    // A left click at (x, y): the pointer moves there, then the button goes
+    // down and up.
+    void pushClick(int x, int y);
     bool empty() const { return queue_.empty(); }
     bool hasKey() const;
     // Takes the earliest event and applies it to the mouse state.

@@ -24,13 +24,16 @@ void push(InputEvent::Kind kind, int x, int y, int wheel = 0) {
 }
 
 void click(int x, int y) {
-    push(InputEvent::Kind::MouseMove, x, y);
-    push(InputEvent::Kind::MouseDown, x, y);
-    push(InputEvent::Kind::MouseUp, x, y);
+    machine::pc().input().pushClick(x, y);
 }
 
-// A list box of 30 rows, 8 shown, at (100, 100): rows are 16 pixels from y 103.
-constexpr int kFirstRowY = 103 + 8;
+// A list box at (100, 100), 10 characters wide, 8 rows shown: the middle of
+// its first shown row, and the x of its scroll bar.
+constexpr int kFirstRowY = 100 + driver::ListBox::kTextInsetY + driver::ListBox::kRowHeight / 2;
+constexpr int kTrackX = 100 + driver::ListBox::kTextInsetX + 10 * 8 + driver::ListBox::kScrollBarLine;
+// Points near the top and the bottom end of its track.
+constexpr int kNearTrackTop = 100 + driver::ListBox::kBevel + 2;
+constexpr int kNearTrackBottom = 100 + driver::ListBox::kTextInsetY + 8 * driver::ListBox::kRowHeight - 1;
 
 std::string thirtyRows() {
     std::string text;
@@ -45,23 +48,22 @@ TEST(ListBoxMouse, TheWheelAndTheScrollBarScrollBeforeAClickChooses) {
         std::vector<int> trackClicks;  // y of presses on the scroll bar
         int row;                       // the row the click on the first shown row chooses
     };
-    // The scroll bar's track runs from y 102 to 235 at x 100 + 2 + 2 + 80 + 2.
     const Case cases[] = {
         {"nothing", {}, {}, 1},
         {"one step down", {-1}, {}, 4},
         {"two down, one up", {-1, -1, 1}, {}, 4},
         {"up at the top", {1}, {}, 1},
         {"far down stops at the end", {-5, -5}, {}, 23},
-        {"page down on the track", {}, {230}, 9},
-        {"two pages down", {}, {230, 230}, 17},
-        {"page down then up", {}, {230, 104}, 1},
+        {"page down on the track", {}, {kNearTrackBottom}, 9},
+        {"two pages down", {}, {kNearTrackBottom, kNearTrackBottom}, 17},
+        {"page down then up", {}, {kNearTrackBottom, kNearTrackTop}, 1},
     };
     const std::string rows = thirtyRows();
     for (const auto& c : cases) {
         bootWithScript("");
         const std::int16_t box = kvis::kvListBox(100, 100, 0, 8, 8, 10, 0, 0, 0, rows.c_str());
         for (int w : c.wheel) push(InputEvent::Kind::Wheel, 120, 150, w);
-        for (int y : c.trackClicks) click(100 + 2 + 2 + 80 + 2, y);
+        for (int y : c.trackClicks) click(kTrackX, y);
         click(120, kFirstRowY);
         EXPECT_EQ(kvis::kvWaitEvent(), box) << c.what;
         EXPECT_EQ(kvis::kvResult1, c.row) << c.what;
@@ -179,7 +181,8 @@ TEST(ListBoxMouse, AHeldTrackPagesOnUntilTheThumbReachesThePointer) {
     std::vector<std::string> rows;
     for (int i = 1; i <= 40; ++i) rows.push_back("R" + std::to_string(i));
     driver::ListBox box(100, 100, 8, 10, rows);
-    const int trackX = 100 + 2 + 2 + 80 + 2, bottomY = 100 + 6 + 8 * 16 - 4;
+    const driver::Rect track = box.scrollTrack();
+    const int trackX = track.x1, bottomY = track.y2 - 1;
     box.mouseDown(host, trackX, bottomY);
     EXPECT_EQ(box.top(), 8);
     const std::int64_t t0 = 5000;

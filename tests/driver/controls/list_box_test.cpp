@@ -9,6 +9,7 @@
 namespace {
 
 using controls_test::bootWithScript;
+using driver::ListBox;
 
 std::string numberedRows(int count) {
     std::string text;
@@ -96,9 +97,10 @@ TEST(ListBox, TheHighlightedRowIsBlueAndAfterTheModalReturnTheImageStays) {
     bootWithScript("pick 220 160 4\npick 220 160 4\n");
     kvis::kvListBox(220, 160, 0, 10, 10, 23, 0, 0, 1, numberedRows(10).c_str());
     ASSERT_EQ(kvis::kvResult1, 4);
-    // Row 4 stands at y = 160 + 3 + 3 * 16; its background is blue, row 3's white.
-    EXPECT_EQ(controls_test::colourAt(300, 160 + 3 + 3 * 16 + 1), 1);
-    EXPECT_EQ(controls_test::colourAt(300, 160 + 3 + 2 * 16 + 1), 15);
+    // Row 4's background is blue, row 3's white.
+    const int rowsY = 160 + ListBox::kTextInsetY;
+    EXPECT_EQ(controls_test::colourAt(300, rowsY + 3 * ListBox::kRowHeight + 1), 1);
+    EXPECT_EQ(controls_test::colourAt(300, rowsY + 2 * ListBox::kRowHeight + 1), 15);
     // The box is no longer live: a script that picks in it again names no list box.
     EXPECT_EQ(controls_test::exitCodeOf([] { kvis::kvWaitEvent(); }), 2);
 }
@@ -112,12 +114,14 @@ TEST(ListBox, ARowLongerThanTheBoxIsCutAtItsEdge) {
     bootWithScript("");
     kvis::kvListBox(100, 100, 0, 2, 2, 4, 0, 0, 0, "WWWWWWWWWWWW,");
     // The box is 4 characters wide: nothing of the row reaches past its frame.
-    const int right = 100 + 2 + 2 + 4 * 8 + 2 + 2 - 1;  // bevel, padding, text
+    const int right = 100 + ListBox::kTextInsetX + 4 * 8 + ListBox::kPadX + ListBox::kBevel - 1;
     for (int x = right + 1; x < right + 60; ++x)
         for (int y = 100; y < 120; ++y) ASSERT_EQ(controls_test::colourAt(x, y), 3) << x << "," << y;
     // ... while inside it the row's strokes are drawn in black.
     bool ink = false;
-    for (int x = 104; x < 104 + 32; ++x) ink = ink || controls_test::colourAt(x, 103 + 8) == 0;
+    const int textX = 100 + ListBox::kTextInsetX,
+              middleY = 100 + ListBox::kTextInsetY + ListBox::kRowHeight / 2;
+    for (int x = textX; x < textX + 32; ++x) ink = ink || controls_test::colourAt(x, middleY) == 0;
     EXPECT_TRUE(ink);
 }
 
@@ -130,7 +134,8 @@ TEST(ListBox, RowCountsTakeTheLargerOfDhAndDlAndAtLeastOne) {
         kvis::kvListBox(10, 10, 0, static_cast<std::int16_t>(c.high), static_cast<std::int16_t>(c.low), 5, 0,
                         0, 0, numberedRows(20).c_str());
         // The bottom bevel line is dark on the row after the last one shown.
-        const int bottom = 10 + 2 + 1 + c.shown * 16 + 1 + 2 - 1;
+        const int bottom =
+            10 + ListBox::kTextInsetY + c.shown * ListBox::kRowHeight + ListBox::kPadY + ListBox::kBevel - 1;
         EXPECT_EQ(controls_test::colourAt(20, bottom), 15) << c.high << "/" << c.low;  // light bottom edge
         EXPECT_EQ(controls_test::colourAt(20, bottom + 1), 3) << c.high << "/" << c.low;
     }

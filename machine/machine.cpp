@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "machine/dos/dos_files.h"
+#include "machine/host/diagnostic_text.h"
 #include "machine/host/script.h"
 #include "machine/host/terminal.h"
 #include "machine/host/trace.h"
@@ -20,6 +21,13 @@ namespace {
 std::unique_ptr<Machine> theMachine;
 TerminateHandler terminateHandler;
 std::chrono::steady_clock::time_point nextFrame;
+
+// One diagnostic line on standard error, its outside bytes escaped; written
+// whole, NUL bytes included.
+void writeDiagnosticLine(const std::string& message) {
+    const std::string line = "kvis: " + escapeForDiagnostic(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
 // The BIOS data area fields this machine keeps in memory.
 constexpr std::uint16_t kBiosDataSegment = 0x0040;
@@ -183,7 +191,7 @@ void Machine::terminate(int exitCode) {
 
 void Machine::fail(const std::string& message) {
     terminal_->flush();
-    std::fprintf(stderr, "kvis: %s\n", message.c_str());
+    writeDiagnosticLine(message);
     terminate(2);
 }
 
@@ -226,13 +234,13 @@ void setTerminateHandler(TerminateHandler handler) {
 }
 
 void diagnostic(const std::string& message) {
-    std::fprintf(stderr, "kvis: %s\n", message.c_str());
+    writeDiagnosticLine(message);
 }
 
 Settings settingsFromEnvironmentOrExit() {
     auto parsed = parseSettings([](const char* name) { return std::getenv(name); });
     if (!parsed) {
-        std::fprintf(stderr, "kvis: %s\n", parsed.error().c_str());
+        writeDiagnosticLine(parsed.error());
         std::exit(2);
     }
     return std::move(parsed).value();

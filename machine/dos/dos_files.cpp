@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "machine/dos/dos_short_names.h"
+#include "machine/host/host_file.h"
 
 namespace machine {
 
@@ -421,34 +422,16 @@ Result<std::vector<std::uint8_t>> DosFiles::readFile(const char* dosPath, std::s
         return Failure{"is a directory"};
     }
     if ((entry.attributes & kAttrSystem) != 0) {
-        return Failure{"not a file"};
+        return Failure{"not a regular file"};
     }
     // Non-blocking, so that an entry swapped for a pipe since the directory
     // was read cannot hang the run.
-    int fd = open(entry.hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(entry.hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         return Failure{std::strerror(errno)};
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return Failure{"not a file"};
-    }
-    auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > maxBytes) {
-        close(fd);
-        return Failure{"larger than " + std::to_string(maxBytes) + " bytes"};
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    auto bytes = readRegularFile(fd, maxBytes);
     close(fd);
-    bytes.resize(done);  // a file that shrank while being read
     return bytes;
 }
 

@@ -1,9 +1,9 @@
 #include "machine/host/script.h"
 
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
+#include "machine/host/host_file.h"
 #include "machine/machine.h"
 
 namespace machine {
@@ -36,12 +36,36 @@ bool parseInt(const std::string& word, int& value) {
     return error == std::errc() && end == word.data() + word.size();
 }
 
+// Every byte C's isspace takes as white space: space, tab, line feed,
+// vertical tab, form feed, carriage return.
+constexpr const char* kWhiteSpace = " \t\n\v\f\r";
+
 std::vector<std::string> words(const std::string& text) {
-    std::istringstream in(text);
     std::vector<std::string> out;
-    for (std::string w; in >> w;) out.push_back(w);
+    for (std::size_t at = text.find_first_not_of(kWhiteSpace); at != std::string::npos;) {
+        const std::size_t end = text.find_first_of(kWhiteSpace, at);
+        out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? end : text.find_first_not_of(kWhiteSpace, end);
+    }
     return out;
 }
+
+// The lines of `text`: each ends at a line feed, a carriage return and line
+// feed, or a carriage return alone.
+std::vector<std::string> lines(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\n' && text[at] != '\r') continue;
+        out.emplace_back(text.substr(start, at - start));
+        if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
+        start = at + 1;
+    }
+    if (start < text.size()) out.emplace_back(text.substr(start));
+    return out;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -81,23 +105,20 @@ bool keyFromName(const std::string& fullName, Key& key) {
 }
 
 Result<Script> Script::load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Failure{"script " + path + ": cannot be read"};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(path, text.str());
+    auto bytes = readRegularFile(path, kMaxScriptBytes);
+    if (!bytes) return Failure{"script " + path + ": " + bytes.error()};
+    return parse(path, std::string(bytes->begin(), bytes->end()));
 }
 
 Result<Script> Script::parse(const std::string& name, const std::string& text) {
     Script script;
     script.name_ = name;
-    std::istringstream in(text);
-    std::string line;
+    std::string_view body = text;
+    if (body.substr(0, kByteOrderMark.size()) == kByteOrderMark) body.remove_prefix(kByteOrderMark.size());
     int number = 0;
-    while (std::getline(in, line)) {
+    for (std::string& line : lines(body)) {
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        auto first = line.find_first_not_of(" \t");
+        auto first = line.find_first_not_of(kWhiteSpace);
         if (first == std::string::npos || line[first] == '#') continue;
         line.erase(0, first);
         auto bad = [&](const std::string& why) {

@@ -27,9 +27,14 @@ struct ScriptAction {
     std::string file;       // Shot
 };
 
+// The largest script file the machine reads; a larger one is refused.
+inline constexpr std::size_t kMaxScriptBytes = 16u << 20;
+
 class Script {
 public:
-    // Reads and checks a script; on failure the message names the line.
+    // Reads and checks a script (a regular file of at most kMaxScriptBytes;
+    // lines end at LF, CR LF or CR; a UTF-8 byte-order mark at the start is
+    // skipped); on failure the message names the file, and the line.
     static Result<Script> load(const std::string& path);
     static Result<Script> parse(const std::string& name, const std::string& text);
 

@@ -41,9 +41,8 @@ const Font& loaded(int index) {
                 std::string(kFontDirectory) + "/cp850-8x" + std::to_string(heights[i]) + ".psf.gz";
             if (auto loadedFont = loadPsf(path, heights[i], fonts[static_cast<std::size_t>(i)]);
                 !loadedFont) {
-                std::fprintf(
-                    stderr, "kvis: font %s: %s (install Debian's console-data package); text will be blank\n",
-                    path.c_str(), loadedFont.error().c_str());
+                diagnostic("font " + path + ": " + loadedFont.error() +
+                           " (install Debian's console-data package); text will be blank");
                 fonts[static_cast<std::size_t>(i)].height = heights[i];
                 fonts[static_cast<std::size_t>(i)].glyphs.assign(static_cast<std::size_t>(256 * heights[i]),
                                                                  0);

@@ -48,8 +48,7 @@ ModeSetResult Video::setGraphicsMode(const GraphicsMode& mode) {
         auto window = openWindow(mode.width, mode.height, scale_);
         if (!window) {
             displayError_ = window.error();
-            std::fprintf(stderr, "kvis: %s; to run without a display, set KVIS_DISPLAY=headless\n",
-                         displayError_.c_str());
+            diagnostic(displayError_ + "; to run without a display, set KVIS_DISPLAY=headless");
             return ModeSetResult::NoDisplay;
         }
         display_ = std::move(window).value();

@@ -1,0 +1,106 @@
+// Script lines as the machine reads them: line ends, blank lines, the
+// byte-order mark, and the script file itself.
+#include "machine/host/script.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_tree.h"
+
+namespace {
+
+// The line numbers of the actions a script text holds, or the error.
+struct Parsed {
+    std::vector<int> lines;
+    std::string error;
+};
+
+Parsed parse(const std::string& text) {
+    auto result = machine::Script::parse("s.txt", text);
+    Parsed parsed;
+    if (!result) {
+        parsed.error = result.error();
+        return parsed;
+    }
+    auto& script = result.value();
+    for (const machine::ScriptAction* a; (a = script.nextAtWait()) != nullptr; script.advance())
+        parsed.lines.push_back(a->line);
+    return parsed;
+}
+
+struct LineCase {
+    const char* what;
+    std::string text;
+    std::vector<int> actionLines;
+};
+
+TEST(ScriptLines, WhiteSpaceOnlyLinesAreBlankAndEveryLineEndCounts) {
+    const LineCase cases[] = {
+        {"vertical tab", "\v\nclick 1 2\n", {2}},
+        {"form feed", "\f\nclick 1 2\n", {2}},
+        {"mixed white space", " \t\v\f \nclick 1 2\n", {2}},
+        {"CR CR LF", "click 1 2\r\r\nclick 3 4\r\n", {1, 3}},
+        {"lone CR", "click 1 2\rclick 3 4\r\rclick 5 6", {1, 2, 4}},
+        {"CR LF", "click 1 2\r\n\r\nclick 3 4\r\n", {1, 3}},
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "click 1 2\n",
+         {1}},
+        {"byte-order mark alone", "\xEF\xBB\xBF", {}},
+        {"byte-order mark, then a blank line", "\xEF\xBB\xBF\r\nclick 1 2", {2}},
+        {"white space inside a line", "click\t1\v2\f\n", {1}},
+        {"comment after white space", "\v# note\nclick 1 2\n", {2}},
+    };
+    for (const auto& c : cases) {
+        const Parsed parsed = parse(c.text);
+        EXPECT_EQ(parsed.error, "") << c.what;
+        EXPECT_EQ(parsed.lines, c.actionLines) << c.what;
+    }
+}
+
+TEST(ScriptLines, AByteOrderMarkElsewhereIsPartOfTheLine) {
+    const Parsed parsed = parse(
+        "click 1 2\n\xEF\xBB\xBF"
+        "click 1 2\n");
+    EXPECT_EQ(parsed.error,
+              "script s.txt line 2: unknown action: \xEF\xBB\xBF"
+              "click 1 2");
+}
+
+TEST(ScriptFile, OnlyARegularFileOfAtMostTheLimitIsRead) {
+    kvis_test::TempTree tree;
+    tree.file("ok.txt", "click 1 2\n");
+    tree.directory("dir");
+    mkfifo(tree.path("fifo").c_str(), 0600);
+    tree.file("big.txt");
+    truncate(tree.path("big.txt").c_str(), static_cast<off_t>(machine::kMaxScriptBytes) + 1);
+    tree.file("limit.txt");
+    truncate(tree.path("limit.txt").c_str(), static_cast<off_t>(machine::kMaxScriptBytes));
+
+    EXPECT_TRUE(machine::Script::load(tree.path("ok.txt")).ok());
+    // A file of NUL bytes at the limit is read (and fails as a line, not a file).
+    auto atLimit = machine::Script::load(tree.path("limit.txt"));
+    ASSERT_FALSE(atLimit.ok());
+    EXPECT_NE(atLimit.error().find("line 1: unknown action"), std::string::npos);
+
+    const struct {
+        std::string path;
+        std::string error;
+    } refused[] = {
+        {tree.path("dir"), "script " + tree.path("dir") + ": not a regular file"},
+        {tree.path("fifo"), "script " + tree.path("fifo") + ": not a regular file"},
+        {"/dev/zero", "script /dev/zero: not a regular file"},
+        {tree.path("big.txt"), "script " + tree.path("big.txt") + ": larger than 16777216 bytes"},
+        {tree.path("missing"), "script " + tree.path("missing") + ": No such file or directory"},
+    };
+    for (const auto& r : refused) {
+        auto loaded = machine::Script::load(r.path);
+        ASSERT_FALSE(loaded.ok()) << r.path;
+        EXPECT_EQ(loaded.error(), r.error);
+    }
+}
+
+}  // namespace

@@ -46,7 +46,7 @@ void BM_DecodeBitmap24_1024x768(benchmark::State& state) {
     for (auto _ : state) {
         auto result = driver::images::decodeBmp(file);
         if (!result.ok()) state.SkipWithError(result.error().c_str());
-        benchmark::DoNotOptimize(result.picture().argb.data());
+        benchmark::DoNotOptimize(result.value().argb.data());
     }
 }
 BENCHMARK(BM_DecodeBitmap24_1024x768)

@@ -9,15 +9,15 @@ namespace driver {
 
 namespace {
 
-images::PictureResult decodeAny(images::Bytes bytes, int iconSize) {
-    if (bytes.empty()) return images::PictureResult::failure("empty file");
+machine::Result<images::Picture> decodeAny(images::Bytes bytes, int iconSize) {
+    if (bytes.empty()) return machine::Failure{"empty file"};
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return images::decodeBmp(bytes);
     if (images::isPng(bytes)) return images::decodePng(bytes);
     // Icon and cursor directories: reserved word 0, type 1 or 2.
     if (bytes.size() >= 4 && bytes[0] == 0 && bytes[1] == 0 && (bytes[2] == 1 || bytes[2] == 2) &&
         bytes[3] == 0)
         return images::decodeIco(bytes, iconSize);
-    return images::PictureResult::failure("not a bitmap, icon or PNG file");
+    return machine::Failure{"not a bitmap, icon or PNG file"};
 }
 
 // The name as the program gave it, with anything unprintable shown as '?',
@@ -49,10 +49,10 @@ PictureFile readPictureFile(const char* dosPath, int iconSize) {
     if (!read)
         return failed(dosPath, PictureFileProblem::Unreadable,
                       read.error().empty() ? "cannot read" : read.error());
-    images::PictureResult decoded = decodeAny(*read, iconSize);
+    machine::Result<images::Picture> decoded = decodeAny(*read, iconSize);
     if (!decoded.ok()) return failed(dosPath, PictureFileProblem::NotAPicture, decoded.error());
     PictureFile file;
-    file.picture = decoded.takePicture();
+    file.picture = std::move(decoded).value();
     return file;
 }
 

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          {driver::images::decodeBmp(bytes, limits), driver::images::decodeIco(bytes, 32, limits),
           driver::images::decodePng(bytes, limits)}) {
         if (result.ok()) {
-            const auto& picture = result.picture();
+            const auto& picture = result.value();
             if (picture.argb.size() !=
                 static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) {
                 __builtin_trap();

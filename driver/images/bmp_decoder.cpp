@@ -8,15 +8,14 @@ namespace {
 constexpr std::uint64_t kFileHeaderSize = 14;
 }
 
-PictureResult decodeBmp(Bytes file, const PictureLimits& limits) {
-    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') return PictureResult::failure("not a bitmap");
-    if (!fits(file, 0, kFileHeaderSize)) return PictureResult::failure("truncated file header");
+machine::Result<Picture> decodeBmp(Bytes file, const PictureLimits& limits) {
+    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') return machine::Failure{"not a bitmap"};
+    if (!fits(file, 0, kFileHeaderSize)) return machine::Failure{"truncated file header"};
     const std::uint64_t pixelOffset = readU32(file, 10);
 
-    DibHeader header;
-    if (std::string reason = parseDibHeader(file.subspan(kFileHeaderSize), header); !reason.empty()) {
-        return PictureResult::failure(reason);
-    }
+    const machine::Result<DibHeader> parsed = parseDibHeader(file.subspan(kFileHeaderSize));
+    if (!parsed) return machine::Failure{parsed.error()};
+    const DibHeader& header = *parsed;
     const std::uint64_t paletteStart = kFileHeaderSize + header.paletteOffset;
     const std::uint64_t paletteEnd =
         paletteStart + std::uint64_t{header.paletteCount} * header.paletteEntrySize;
@@ -24,11 +23,10 @@ PictureResult decodeBmp(Bytes file, const PictureLimits& limits) {
     // Some writers leave the offset 0: the pixels then follow the palette.
     const std::uint64_t pixelStart = pixelOffset == 0 ? paletteEnd : pixelOffset;
     if (pixelStart < paletteStart) {
-        return PictureResult::failure("pixel data offset " + std::to_string(pixelStart) + " inside header");
+        return machine::Failure{"pixel data offset " + std::to_string(pixelStart) + " inside header"};
     }
     if (pixelStart >= file.size()) {
-        return PictureResult::failure("pixel data offset " + std::to_string(pixelStart) +
-                                      " past end of file");
+        return machine::Failure{"pixel data offset " + std::to_string(pixelStart) + " past end of file"};
     }
     // The palette ends where the pixels begin, even when the header promised more.
     const std::vector<std::uint32_t> palette = readDibPalette(file, header, paletteStart, pixelStart);

@@ -12,6 +12,6 @@
 
 namespace driver::images {
 
-PictureResult decodeBmp(Bytes file, const PictureLimits& limits = {});
+machine::Result<Picture> decodeBmp(Bytes file, const PictureLimits& limits = {});
 
 }  // namespace driver::images

@@ -52,8 +52,10 @@ bool masksValid(const ColourMasks& masks, int bitsPerPixel) {
     return masks.red != 0 || masks.green != 0 || masks.blue != 0;
 }
 
-std::string parseCoreHeader(Bytes bytes, DibHeader& header) {
-    if (!fits(bytes, 0, kOs2CoreHeaderSize)) return "truncated info header";
+machine::Result<DibHeader> parseCoreHeader(Bytes bytes) {
+    DibHeader header;
+    header.headerSize = kOs2CoreHeaderSize;
+    if (!fits(bytes, 0, kOs2CoreHeaderSize)) return machine::Failure{"truncated info header"};
     header.width = readU16(bytes, 4);
     header.height = readU16(bytes, 6);
     header.bitsPerPixel = readU16(bytes, 10);
@@ -61,24 +63,24 @@ std::string parseCoreHeader(Bytes bytes, DibHeader& header) {
     header.paletteOffset = kOs2CoreHeaderSize;
     const int bpp = header.bitsPerPixel;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) {
-        return "unsupported bit depth " + std::to_string(bpp);
+        return machine::Failure{"unsupported bit depth " + std::to_string(bpp)};
     }
     if (bpp <= 8) header.paletteCount = 1u << bpp;
-    return {};
+    return header;
 }
 
 }  // namespace
 
-std::string parseDibHeader(Bytes bytes, DibHeader& header) {
-    header = DibHeader{};
-    if (!fits(bytes, 0, 4)) return "truncated info header";
+machine::Result<DibHeader> parseDibHeader(Bytes bytes) {
+    DibHeader header;
+    if (!fits(bytes, 0, 4)) return machine::Failure{"truncated info header"};
     header.headerSize = readU32(bytes, 0);
-    if (header.headerSize == kOs2CoreHeaderSize) return parseCoreHeader(bytes, header);
+    if (header.headerSize == kOs2CoreHeaderSize) return parseCoreHeader(bytes);
     const bool os2 = isOs2HeaderSize(header.headerSize);
     if (!os2 && !isWindowsHeaderSize(header.headerSize)) {
-        return "unsupported info header size " + std::to_string(header.headerSize);
+        return machine::Failure{"unsupported info header size " + std::to_string(header.headerSize)};
     }
-    if (!fits(bytes, 0, header.headerSize)) return "truncated info header";
+    if (!fits(bytes, 0, header.headerSize)) return machine::Failure{"truncated info header"};
     // An OS/2 2.x header may stop after any field; the missing ones are 0.
     auto field32 = [&](std::uint64_t offset) -> std::uint32_t {
         return offset + 4 <= header.headerSize ? readU32(bytes, offset) : 0;
@@ -98,24 +100,24 @@ std::string parseDibHeader(Bytes bytes, DibHeader& header) {
 
     const int bpp = header.bitsPerPixel;
     if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
-        return "unsupported bit depth " + std::to_string(bpp);
+        return machine::Failure{"unsupported bit depth " + std::to_string(bpp)};
     }
 
     if (compression == kBiRgb) {
         header.compression = DibCompression::None;
     } else if (compression == kBiRle8) {
-        if (bpp != 8) return "RLE8 needs 8 bits per pixel";
+        if (bpp != 8) return machine::Failure{"RLE8 needs 8 bits per pixel"};
         header.compression = DibCompression::Rle8;
     } else if (compression == kBiRle4) {
-        if (bpp != 4) return "RLE4 needs 4 bits per pixel";
+        if (bpp != 4) return machine::Failure{"RLE4 needs 4 bits per pixel"};
         header.compression = DibCompression::Rle4;
     } else if (!os2 && (compression == kBiBitFields || compression == kBiAlphaBitFields)) {
-        if (bpp != 16 && bpp != 32) return "bit fields need 16 or 32 bits per pixel";
+        if (bpp != 16 && bpp != 32) return machine::Failure{"bit fields need 16 or 32 bits per pixel"};
         header.compression = DibCompression::BitFields;
         if (header.headerSize == kInfoHeaderSize) {
             // The masks follow the header; the alpha mask only when asked for.
             const std::uint64_t maskBytes = compression == kBiAlphaBitFields ? 16 : 12;
-            if (!fits(bytes, kInfoHeaderSize, maskBytes)) return "truncated colour masks";
+            if (!fits(bytes, kInfoHeaderSize, maskBytes)) return machine::Failure{"truncated colour masks"};
             header.masks.red = readU32(bytes, 40);
             header.masks.green = readU32(bytes, 44);
             header.masks.blue = readU32(bytes, 48);
@@ -127,16 +129,16 @@ std::string parseDibHeader(Bytes bytes, DibHeader& header) {
             header.masks.blue = field32(48);
             header.masks.alpha = field32(52);
         }
-        if (!masksValid(header.masks, bpp)) return "bad colour masks";
+        if (!masksValid(header.masks, bpp)) return machine::Failure{"bad colour masks"};
     } else {
-        return "unsupported compression " + std::to_string(compression);
+        return machine::Failure{"unsupported compression " + std::to_string(compression)};
     }
 
     if (bpp <= 8) {
         const std::uint32_t full = 1u << bpp;
         header.paletteCount = coloursUsed == 0 || coloursUsed > full ? full : coloursUsed;
     }
-    return {};
+    return header;
 }
 
 std::vector<std::uint32_t> readDibPalette(Bytes bytes, const DibHeader& header, std::uint64_t offset,
@@ -260,7 +262,8 @@ bool decodeMaskedRows(const Output& out, int bpp, const ColourMasks& masks, Byte
     return alphaUsed;
 }
 
-PictureResult decodeRle(const Output& out, bool rle8, std::span<const std::uint32_t> palette, Bytes data) {
+machine::Result<Picture> decodeRle(const Output& out, bool rle8, std::span<const std::uint32_t> palette,
+                                   Bytes data) {
     const std::int64_t width = static_cast<std::int64_t>(out.width);
     const std::int64_t height = static_cast<std::int64_t>(out.height);
     std::int64_t x = 0;
@@ -270,7 +273,7 @@ PictureResult decodeRle(const Output& out, bool rle8, std::span<const std::uint3
         if (at < width) out.row(static_cast<std::size_t>(row))[at] = paletteColour(palette, index);
     };
     while (row < height) {
-        if (!fits(data, pos, 2)) return PictureResult::failure("truncated RLE data");
+        if (!fits(data, pos, 2)) return machine::Failure{"truncated RLE data"};
         const std::uint8_t count = data[pos];
         const std::uint8_t value = data[pos + 1];
         pos += 2;
@@ -289,16 +292,16 @@ PictureResult decodeRle(const Output& out, bool rle8, std::span<const std::uint3
                 ++row;
                 break;
             case 1:  // end of bitmap
-                return PictureResult::success(std::move(out.picture));
+                return std::move(out.picture);
             case 2:  // move right and up (towards later stored rows)
-                if (!fits(data, pos, 2)) return PictureResult::failure("truncated RLE data");
+                if (!fits(data, pos, 2)) return machine::Failure{"truncated RLE data"};
                 x += data[pos];
                 row += data[pos + 1];
                 pos += 2;
                 break;
             default: {  // literal indices, padded to a whole word
                 const std::uint64_t literalBytes = rle8 ? value : (value + 1u) / 2;
-                if (!fits(data, pos, literalBytes)) return PictureResult::failure("truncated RLE data");
+                if (!fits(data, pos, literalBytes)) return machine::Failure{"truncated RLE data"};
                 for (int i = 0; i < value && x + i < width; ++i) {
                     const std::uint8_t byte = data[pos + static_cast<std::uint64_t>(rle8 ? i : i / 2)];
                     const std::uint32_t index = rle8 ? byte : (i % 2 == 0 ? byte >> 4 : byte & 0xFu);
@@ -310,16 +313,16 @@ PictureResult decodeRle(const Output& out, bool rle8, std::span<const std::uint3
             }
         }
     }
-    return PictureResult::success(std::move(out.picture));
+    return std::move(out.picture);
 }
 
 }  // namespace
 
-PictureResult decodeDibPixels(const DibHeader& header, std::span<const std::uint32_t> palette, Bytes pixels,
-                              const PictureLimits& limits, bool* alphaUsed) {
+machine::Result<Picture> decodeDibPixels(const DibHeader& header, std::span<const std::uint32_t> palette,
+                                         Bytes pixels, const PictureLimits& limits, bool* alphaUsed) {
     if (alphaUsed) *alphaUsed = false;
-    if (std::string reason = checkPictureSize(header.width, header.height, limits); !reason.empty()) {
-        return PictureResult::failure(reason);
+    if (auto size = checkPictureSize(header.width, header.height, limits); !size) {
+        return machine::Failure{size.error()};
     }
     const int bpp = header.bitsPerPixel;
     const std::uint64_t stride = dibRowStride(header.width, bpp);
@@ -330,7 +333,7 @@ PictureResult decodeDibPixels(const DibHeader& header, std::span<const std::uint
         const std::uint64_t lastRow =
             (static_cast<std::uint64_t>(header.width) * static_cast<std::uint64_t>(bpp) + 7) / 8;
         const std::uint64_t needed = stride * static_cast<std::uint64_t>(header.height - 1) + lastRow;
-        if (!fits(pixels, 0, needed)) return PictureResult::failure("truncated pixel data");
+        if (!fits(pixels, 0, needed)) return machine::Failure{"truncated pixel data"};
     }
 
     Picture picture;
@@ -354,7 +357,7 @@ PictureResult decodeDibPixels(const DibHeader& header, std::span<const std::uint
         const bool used = decodeMaskedRows(out, bpp, masks, pixels, stride);
         if (alphaUsed) *alphaUsed = used;
     }
-    return PictureResult::success(std::move(picture));
+    return picture;
 }
 
 }  // namespace driver::images

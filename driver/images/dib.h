@@ -43,8 +43,8 @@ struct DibHeader {
 };
 
 // Reads the info header at the start of `bytes`; `bytes` runs to the end of
-// the file or icon entry. Returns an empty text on success, else the reason.
-std::string parseDibHeader(Bytes bytes, DibHeader& header);
+// the file or icon entry. Fails with the reason the header is refused.
+machine::Result<DibHeader> parseDibHeader(Bytes bytes);
 
 // Reads up to `header.paletteCount` entries starting at `offset` of `bytes`
 // and ending before `limit`; fewer when the space holds fewer.
@@ -59,7 +59,8 @@ std::uint64_t dibRowStride(std::int64_t width, int bitsPerPixel);
 // transparent. 32-bit pixels keep their alpha only when some pixel has a
 // non-zero alpha (many writers leave that byte 0); `alphaUsed`, when given,
 // says whether they did.
-PictureResult decodeDibPixels(const DibHeader& header, std::span<const std::uint32_t> palette, Bytes pixels,
-                              const PictureLimits& limits, bool* alphaUsed = nullptr);
+machine::Result<Picture> decodeDibPixels(const DibHeader& header, std::span<const std::uint32_t> palette,
+                                         Bytes pixels, const PictureLimits& limits,
+                                         bool* alphaUsed = nullptr);
 
 }  // namespace driver::images

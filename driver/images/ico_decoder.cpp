@@ -37,11 +37,11 @@ bool probe(Candidate& candidate) {
         candidate.depth = bitDepth * channels;
         return true;
     }
-    DibHeader header;
-    if (!parseDibHeader(data, header).empty()) return false;
-    candidate.width = header.width;
-    candidate.height = header.height / 2;  // the header counts the AND mask's rows too
-    candidate.depth = header.bitsPerPixel;
+    const machine::Result<DibHeader> header = parseDibHeader(data);
+    if (!header) return false;
+    candidate.width = header->width;
+    candidate.height = header->height / 2;  // the header counts the AND mask's rows too
+    candidate.depth = header->bitsPerPixel;
     return true;
 }
 
@@ -62,35 +62,35 @@ auto preference(const Candidate& c, int wanted) {
     return std::make_tuple(group, distance, -c.depth, c.order);
 }
 
-PictureResult decodeDibImage(Bytes data, const PictureLimits& limits) {
-    DibHeader header;
-    if (std::string reason = parseDibHeader(data, header); !reason.empty()) {
-        return PictureResult::failure(reason);
-    }
+machine::Result<Picture> decodeDibImage(Bytes data, const PictureLimits& limits) {
+    machine::Result<DibHeader> parsed = parseDibHeader(data);
+    if (!parsed) return machine::Failure{parsed.error()};
+    DibHeader header = *parsed;
     if (header.compression == DibCompression::Rle8 || header.compression == DibCompression::Rle4) {
-        return PictureResult::failure("compressed icon image");
+        return machine::Failure{"compressed icon image"};
     }
     // The stored rows are the colour image, then the AND mask: half each.
     header.height /= 2;
-    if (std::string reason = checkPictureSize(header.width, header.height, limits); !reason.empty()) {
-        return PictureResult::failure(reason);
+    if (auto size = checkPictureSize(header.width, header.height, limits); !size) {
+        return machine::Failure{size.error()};
     }
     const std::uint64_t paletteEnd =
         header.paletteOffset + std::uint64_t{header.paletteCount} * header.paletteEntrySize;
-    if (!fits(data, 0, paletteEnd)) return PictureResult::failure("truncated palette");
+    if (!fits(data, 0, paletteEnd)) return machine::Failure{"truncated palette"};
     const std::vector<std::uint32_t> palette = readDibPalette(data, header, header.paletteOffset, paletteEnd);
 
     const std::uint64_t rows = static_cast<std::uint64_t>(header.height);
     const std::uint64_t colourBytes = dibRowStride(header.width, header.bitsPerPixel) * rows;
-    if (!fits(data, paletteEnd, colourBytes)) return PictureResult::failure("truncated pixel data");
+    if (!fits(data, paletteEnd, colourBytes)) return machine::Failure{"truncated pixel data"};
     bool alphaUsed = false;
-    PictureResult result = decodeDibPixels(header, palette, data.subspan(paletteEnd), limits, &alphaUsed);
+    machine::Result<Picture> result =
+        decodeDibPixels(header, palette, data.subspan(paletteEnd), limits, &alphaUsed);
     if (!result.ok() || alphaUsed) return result;
 
     const std::uint64_t maskStride = dibRowStride(header.width, 1);
     const std::uint64_t maskStart = paletteEnd + colourBytes;
-    if (!fits(data, maskStart, maskStride * rows)) return PictureResult::failure("truncated AND mask");
-    Picture picture = result.takePicture();
+    if (!fits(data, maskStart, maskStride * rows)) return machine::Failure{"truncated AND mask"};
+    Picture picture = std::move(result).value();
     const std::size_t width = static_cast<std::size_t>(picture.width);
     for (std::size_t r = 0; r < rows; ++r) {
         const std::uint8_t* mask = data.data() + maskStart + r * maskStride;
@@ -100,21 +100,21 @@ PictureResult decodeDibImage(Bytes data, const PictureLimits& limits) {
             if (mask[x / 8] & (0x80u >> (x % 8))) row[x] = 0;
         }
     }
-    return PictureResult::success(std::move(picture));
+    return picture;
 }
 
 }  // namespace
 
-PictureResult decodeIco(Bytes file, int wantedSize, const PictureLimits& limits) {
-    if (!fits(file, 0, kDirectoryHeaderSize)) return PictureResult::failure("not an icon");
+machine::Result<Picture> decodeIco(Bytes file, int wantedSize, const PictureLimits& limits) {
+    if (!fits(file, 0, kDirectoryHeaderSize)) return machine::Failure{"not an icon"};
     const std::uint16_t type = readU16(file, 2);
     if (readU16(file, 0) != 0 || (type != kTypeIcon && type != kTypeCursor)) {
-        return PictureResult::failure("not an icon");
+        return machine::Failure{"not an icon"};
     }
     const std::uint16_t count = readU16(file, 4);
-    if (count == 0) return PictureResult::failure("icon holds no images");
+    if (count == 0) return machine::Failure{"icon holds no images"};
     const std::uint64_t directoryEnd = kDirectoryHeaderSize + kEntrySize * count;
-    if (!fits(file, 0, directoryEnd)) return PictureResult::failure("truncated icon directory");
+    if (!fits(file, 0, directoryEnd)) return machine::Failure{"truncated icon directory"};
 
     std::vector<Candidate> candidates;
     for (std::size_t i = 0; i < count; ++i) {
@@ -127,7 +127,7 @@ PictureResult decodeIco(Bytes file, int wantedSize, const PictureLimits& limits)
         candidate.order = i;
         if (probe(candidate)) candidates.push_back(candidate);
     }
-    if (candidates.empty()) return PictureResult::failure("no usable image in icon");
+    if (candidates.empty()) return machine::Failure{"no usable image in icon"};
 
     std::stable_sort(candidates.begin(), candidates.end(),
                      [wantedSize](const Candidate& a, const Candidate& b) {
@@ -135,12 +135,12 @@ PictureResult decodeIco(Bytes file, int wantedSize, const PictureLimits& limits)
                      });
     std::string firstReason;
     for (const Candidate& candidate : candidates) {
-        PictureResult result = isPng(candidate.data) ? decodePng(candidate.data, limits)
-                                                     : decodeDibImage(candidate.data, limits);
+        machine::Result<Picture> result = isPng(candidate.data) ? decodePng(candidate.data, limits)
+                                                                : decodeDibImage(candidate.data, limits);
         if (result.ok()) return result;
         if (firstReason.empty()) firstReason = result.error();
     }
-    return PictureResult::failure(firstReason);
+    return machine::Failure{firstReason};
 }
 
 }  // namespace driver::images

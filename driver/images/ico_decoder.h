@@ -19,6 +19,6 @@
 
 namespace driver::images {
 
-PictureResult decodeIco(Bytes file, int wantedSize = 32, const PictureLimits& limits = {});
+machine::Result<Picture> decodeIco(Bytes file, int wantedSize = 32, const PictureLimits& limits = {});
 
 }  // namespace driver::images

@@ -5,13 +5,14 @@
 // opaque and 0 is transparent (an icon's masked pixels, the pixels an RLE
 // bitmap skips). Files are untrusted: a decoder checks every size, offset and
 // length against the buffer and the limits before it allocates or reads, and
-// answers a bad file with one short reason instead of a picture.
+// answers a bad file with a failure: one short reason instead of a picture.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "machine/machine.h"
 
 namespace driver::images {
 
@@ -34,33 +35,8 @@ struct PictureLimits {
     std::int64_t maxPixels = 4096LL * 4096;  // width * height
 };
 
-// A picture or the reason why there is none.
-class PictureResult {
-public:
-    static PictureResult success(Picture picture) {
-        PictureResult result;
-        result.picture_ = std::move(picture);
-        return result;
-    }
-    static PictureResult failure(std::string reason) {
-        PictureResult result;
-        result.error_ = reason.empty() ? std::string("bad picture") : std::move(reason);
-        return result;
-    }
-
-    bool ok() const { return error_.empty(); }
-    const std::string& error() const { return error_; }
-    const Picture& picture() const { return picture_; }
-    Picture takePicture() { return std::move(picture_); }
-
-private:
-    PictureResult() = default;
-    Picture picture_;
-    std::string error_;
-};
-
-// Empty when width x height is allowed, else the reason ("width 70000 too
-// large", "height 0", ...).
-std::string checkPictureSize(std::int64_t width, std::int64_t height, const PictureLimits& limits);
+// Fails when width x height is not allowed, with the reason ("width 70000
+// too large", "height 0 not positive", ...).
+machine::Result<void> checkPictureSize(std::int64_t width, std::int64_t height, const PictureLimits& limits);
 
 }  // namespace driver::images

@@ -16,19 +16,19 @@ bool isPng(Bytes bytes) {
            std::equal(kSignature.begin(), kSignature.end(), bytes.begin());
 }
 
-PictureResult decodePng(Bytes file, const PictureLimits& limits) {
-    if (!isPng(file)) return PictureResult::failure("not a PNG picture");
+machine::Result<Picture> decodePng(Bytes file, const PictureLimits& limits) {
+    if (!isPng(file)) return machine::Failure{"not a PNG picture"};
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
         std::string reason = std::string("bad PNG: ") + image.message;
         png_image_free(&image);
-        return PictureResult::failure(reason);
+        return machine::Failure{reason};
     }
-    if (std::string reason = checkPictureSize(image.width, image.height, limits); !reason.empty()) {
+    if (auto size = checkPictureSize(image.width, image.height, limits); !size) {
         png_image_free(&image);
-        return PictureResult::failure(reason);
+        return machine::Failure{size.error()};
     }
     image.format = PNG_FORMAT_RGBA;
     const std::size_t width = image.width;
@@ -37,7 +37,7 @@ PictureResult decodePng(Bytes file, const PictureLimits& limits) {
     if (!png_image_finish_read(&image, nullptr, rgba.data(), static_cast<png_int_32>(width * 4), nullptr)) {
         std::string reason = std::string("bad PNG: ") + image.message;
         png_image_free(&image);
-        return PictureResult::failure(reason);
+        return machine::Failure{reason};
     }
     png_image_free(&image);
 
@@ -50,7 +50,7 @@ PictureResult decodePng(Bytes file, const PictureLimits& limits) {
         picture.argb[i] =
             (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
     }
-    return PictureResult::success(std::move(picture));
+    return picture;
 }
 
 }  // namespace driver::images

@@ -12,6 +12,6 @@ namespace driver::images {
 // True when the bytes begin with the PNG signature.
 bool isPng(Bytes bytes);
 
-PictureResult decodePng(Bytes file, const PictureLimits& limits = {});
+machine::Result<Picture> decodePng(Bytes file, const PictureLimits& limits = {});
 
 }  // namespace driver::images

@@ -84,7 +84,7 @@ TEST_F(BackgroundService, TheSampleFlowerFillsEveryScreenWithItsOwnColours) {
     const ByteVector bytes = sampleFlower();
     auto decoded = driver::images::decodeBmp(bytes);
     ASSERT_TRUE(decoded.ok()) << decoded.error();
-    const auto& flower = decoded.picture();
+    const auto& flower = decoded.value();
     std::set<std::uint32_t> own;
     for (std::uint32_t p : flower.argb) own.insert(p & 0xFFFFFF);
     writeFile("images/flower16.bmp", bytes);

@@ -138,7 +138,7 @@ TEST_F(BitmapService, TheSampleFlowerKeepsItsOwnColoursInTheSixteenColourMode) {
     writeFile("images/flower16.bmp", bytes);
     start(0);
     ASSERT_EQ(kvDrawBitmap(0, 0, "images\\flower16.bmp"), 0);
-    const auto& picture = decoded.picture();
+    const auto& picture = decoded.value();
     int wrong = 0;
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x)

@@ -12,7 +12,6 @@
 
 using driver::images::decodeBmp;
 using driver::images::decodeIco;
-using driver::images::PictureResult;
 
 namespace {
 
@@ -45,12 +44,12 @@ TEST(SampleDisk, BitmapsDecodeWithTheirDrawnSizesAndColours) {
         {"images/chess.bmp", 192, 144, 5, 5, 0xFF965A32},    // a dark square
     };
     for (const Sample& s : samples) {
-        const PictureResult result = decodeBmp(readSample(s.name));
+        const auto result = decodeBmp(readSample(s.name));
         ASSERT_TRUE(result.ok()) << s.name << ": " << result.error();
-        EXPECT_EQ(result.picture().width, s.width) << s.name;
-        EXPECT_EQ(result.picture().height, s.height) << s.name;
-        EXPECT_EQ(result.picture().at(s.x, s.y), s.argb)
-            << s.name << std::hex << " 0x" << result.picture().at(s.x, s.y);
+        EXPECT_EQ(result.value().width, s.width) << s.name;
+        EXPECT_EQ(result.value().height, s.height) << s.name;
+        EXPECT_EQ(result.value().at(s.x, s.y), s.argb)
+            << s.name << std::hex << " 0x" << result.value().at(s.x, s.y);
     }
 }
 
@@ -61,9 +60,9 @@ TEST(SampleDisk, IconsDecodeAtTheSizeThatBestFits32) {
         {"icons/clock.ico", 16}, {"icons/bulb.ico", 256},  {"icons/gear.ico", 32}, {"icons/tree.ico", 64},
     };
     for (const auto& [name, size] : icons) {
-        const PictureResult result = decodeIco(readSample(name));
+        const auto result = decodeIco(readSample(name));
         ASSERT_TRUE(result.ok()) << name << ": " << result.error();
-        EXPECT_EQ(result.picture().width, size) << name;
-        EXPECT_EQ(result.picture().at(0, 0) >> 24, 0u) << name << ": the corner is transparent";
+        EXPECT_EQ(result.value().width, size) << name;
+        EXPECT_EQ(result.value().at(0, 0) >> 24, 0u) << name << ": the corner is transparent";
     }
 }

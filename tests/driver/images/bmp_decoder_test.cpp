@@ -122,7 +122,7 @@ std::vector<PixelCase> pixelCases() {
 Picture decodeOrFail(const ByteVector& file, const std::string& name) {
     auto result = decodeBmp(file);
     EXPECT_TRUE(result.ok()) << name << ": " << result.error() << "\n" << describe(file);
-    return result.ok() ? result.takePicture() : Picture{};
+    return result.ok() ? std::move(result).value() : Picture{};
 }
 
 }  // namespace
@@ -151,7 +151,7 @@ TEST(BmpDecoder, EveryTruncationFailsOrGivesTheSamePicture) {
                 EXPECT_FALSE(result.ok()) << c.name << " cut at " << length;
             }
             if (result.ok()) {
-                EXPECT_EQ(result.picture().argb, full.argb) << c.name << " cut at " << length;
+                EXPECT_EQ(result.value().argb, full.argb) << c.name << " cut at " << length;
             } else {
                 EXPECT_FALSE(result.error().empty());
             }
@@ -302,13 +302,13 @@ TEST(BmpDecoder, RefusesBrokenFilesWithTheirReason) {
         const ByteVector file = c.make();
         auto result = decodeBmp(file);
         EXPECT_FALSE(result.ok()) << c.name << "\n" << describe(file);
-        EXPECT_EQ(result.error(), c.reason) << c.name << "\n" << describe(file);
+        EXPECT_EQ(reasonOf(result), c.reason) << c.name << "\n" << describe(file);
     }
 }
 
 TEST(BmpDecoder, LimitsAreTheCallersToSet) {
     const ByteVector file = makeBmp(dib(40, 3, 1, 24, ByteVector(12, 0)));
     EXPECT_TRUE(decodeBmp(file).ok());
-    EXPECT_EQ(decodeBmp(file, PictureLimits{2, 100}).error(), "width 3 too large");
-    EXPECT_EQ(decodeBmp(file, PictureLimits{100, 2}).error(), "3 x 1 pixels too many");
+    EXPECT_EQ(reasonOf(decodeBmp(file, PictureLimits{2, 100})), "width 3 too large");
+    EXPECT_EQ(reasonOf(decodeBmp(file, PictureLimits{100, 2})), "3 x 1 pixels too many");
 }

@@ -93,9 +93,9 @@ TEST(IcoDecoder, DecodesEveryKindToExactPixels) {
     for (const PixelCase& c : pixelCases()) {
         auto result = decodeIco(c.file);
         ASSERT_TRUE(result.ok()) << c.name << ": " << result.error() << "\n" << describe(c.file);
-        EXPECT_EQ(result.picture().width, c.width) << c.name;
-        EXPECT_EQ(result.picture().height, c.height) << c.name;
-        EXPECT_EQ(result.picture().argb, c.expected) << c.name;
+        EXPECT_EQ(result.value().width, c.width) << c.name;
+        EXPECT_EQ(result.value().height, c.height) << c.name;
+        EXPECT_EQ(result.value().argb, c.expected) << c.name;
     }
 }
 
@@ -158,8 +158,8 @@ TEST(IcoDecoder, ChoosesTheImageThatBestFits32) {
     for (const ChoiceCase& c : cases) {
         auto result = decodeIco(offering(c.offered));
         ASSERT_TRUE(result.ok()) << c.name << ": " << result.error();
-        EXPECT_EQ(result.picture().width, c.offered[c.chosen].size) << c.name;
-        EXPECT_EQ(result.picture().at(0, 0) & 0xFFFFFF, colourOf(c.chosen)) << c.name;
+        EXPECT_EQ(result.value().width, c.offered[c.chosen].size) << c.name;
+        EXPECT_EQ(result.value().at(0, 0) & 0xFFFFFF, colourOf(c.chosen)) << c.name;
     }
 }
 
@@ -169,8 +169,8 @@ TEST(IcoDecoder, JudgesSizeByTheImageNotTheDirectory) {
         {IconEntry{solidIconDib(16, 8, P1), 32, 32, 8}, IconEntry{solidIconDib(32, 8, P2), 16, 16, 8}});
     auto result = decodeIco(file);
     ASSERT_TRUE(result.ok()) << result.error();
-    EXPECT_EQ(result.picture().width, 32);
-    EXPECT_EQ(result.picture().at(5, 5), opaque(P2));
+    EXPECT_EQ(result.value().width, 32);
+    EXPECT_EQ(result.value().at(5, 5), opaque(P2));
 }
 
 TEST(IcoDecoder, FallsBackWhenTheBestImageIsBroken) {
@@ -180,7 +180,7 @@ TEST(IcoDecoder, FallsBackWhenTheBestImageIsBroken) {
     ByteVector file = makeIco({IconEntry{solidIconDib(16, 8, P1)}, IconEntry{broken}});
     auto result = decodeIco(file);
     ASSERT_TRUE(result.ok()) << result.error();
-    EXPECT_EQ(result.picture().width, 16);
+    EXPECT_EQ(result.value().width, 16);
 
     // A PNG whose pixel data is garbage, beside a good DIB.
     ByteVector png = makePng(32, 32, std::vector<std::uint32_t>(32 * 32, opaque(P2)));
@@ -188,7 +188,7 @@ TEST(IcoDecoder, FallsBackWhenTheBestImageIsBroken) {
     file = makeIco({IconEntry{solidIconDib(16, 8, P1)}, IconEntry{png}});
     result = decodeIco(file);
     ASSERT_TRUE(result.ok()) << result.error();
-    EXPECT_EQ(result.picture().width, 16);
+    EXPECT_EQ(result.value().width, 16);
 }
 
 TEST(IcoDecoder, OverlappingEntriesAreReadLikeAnyOther) {
@@ -196,7 +196,7 @@ TEST(IcoDecoder, OverlappingEntriesAreReadLikeAnyOther) {
     put32(file, 6 + 16 + 12, readIcoOffset(file, 0));
     auto result = decodeIco(file);
     ASSERT_TRUE(result.ok()) << result.error();
-    EXPECT_EQ(result.picture().at(0, 0), opaque(P1));
+    EXPECT_EQ(result.value().at(0, 0), opaque(P1));
 }
 
 namespace {
@@ -282,7 +282,7 @@ TEST(IcoDecoder, RefusesBrokenFilesWithTheirReason) {
         auto result = decodeIco(file);
         EXPECT_FALSE(result.ok()) << c.name << "\n" << describe(file);
         if (*c.reason != '\0') {
-            EXPECT_EQ(result.error(), c.reason) << c.name << "\n" << describe(file);
+            EXPECT_EQ(reasonOf(result), c.reason) << c.name << "\n" << describe(file);
         }
     }
 }

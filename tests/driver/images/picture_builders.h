@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/machine.h"
+
 namespace images_test {
 
 using ByteVector = std::vector<std::uint8_t>;
@@ -58,6 +60,13 @@ ByteVector makePng(int width, int height, const std::vector<std::uint32_t>& argb
 
 // A solid-colour image of the given size and depth, with an empty AND mask.
 ByteVector solidIconDib(int size, int bitsPerPixel, std::uint32_t rgb);
+
+// The reason a decoder gave, or "(decoded)" when it gave a picture, so that
+// a case that should fail but decodes shows as a wrong reason.
+template <typename T>
+std::string reasonOf(const machine::Result<T>& result) {
+    return result.ok() ? std::string("(decoded)") : result.error();
+}
 
 // Hex dump of the first bytes, for failure messages.
 std::string describe(const ByteVector& bytes);

@@ -14,9 +14,9 @@ TEST(PngDecoder, DecodesExactPixelsWithAlpha) {
                                           0xFFFFFFFF, 0x40FF0000, 0xFF00FF00};
     auto result = decodePng(makePng(3, 2, argb));
     ASSERT_TRUE(result.ok()) << result.error();
-    EXPECT_EQ(result.picture().width, 3);
-    EXPECT_EQ(result.picture().height, 2);
-    EXPECT_EQ(result.picture().argb, argb);
+    EXPECT_EQ(result.value().width, 3);
+    EXPECT_EQ(result.value().height, 2);
+    EXPECT_EQ(result.value().argb, argb);
 }
 
 // libpng stops reading once it has every row, so a file cut after its pixel
@@ -33,7 +33,7 @@ TEST(PngDecoder, EveryTruncationFailsOrGivesTheSamePicture) {
             EXPECT_FALSE(result.ok()) << "cut at " << length;
         }
         if (result.ok()) {
-            EXPECT_EQ(result.picture().argb, argb) << "cut at " << length;
+            EXPECT_EQ(result.value().argb, argb) << "cut at " << length;
         }
     }
 }
@@ -42,8 +42,8 @@ TEST(PngDecoder, RefusesCorruptAndHugeFiles) {
     ByteVector corrupt = makePng(2, 2, std::vector<std::uint32_t>(4, 0xFF000000));
     corrupt[20] ^= 0x01;  // the header's CRC no longer matches
     EXPECT_FALSE(decodePng(corrupt).ok());
-    EXPECT_EQ(decodePng(ByteVector{'B', 'M'}).error(), "not a PNG picture");
-    EXPECT_EQ(decodePng(withPngWidth(makePng(1, 1, {0xFF000000}), 70000)).error(), "width 70000 too large");
-    EXPECT_EQ(decodePng(makePng(4, 4, std::vector<std::uint32_t>(16, 0)), PictureLimits{3, 100}).error(),
+    EXPECT_EQ(reasonOf(decodePng(ByteVector{'B', 'M'})), "not a PNG picture");
+    EXPECT_EQ(reasonOf(decodePng(withPngWidth(makePng(1, 1, {0xFF000000}), 70000))), "width 70000 too large");
+    EXPECT_EQ(reasonOf(decodePng(makePng(4, 4, std::vector<std::uint32_t>(16, 0)), PictureLimits{3, 100})),
               "width 4 too large");
 }

@@ -19,10 +19,18 @@ constexpr long kRacyWindowNanoseconds = 50'000'000;
 // asking the host again; a name missing from it is always looked up anew.
 constexpr long kTrustedNanoseconds = 20'000'000;
 
-std::timespec now() {
+// The host's time of day: what the file system's stamps are taken from.
+std::timespec realNow() {
     std::timespec t{};
     clock_gettime(CLOCK_REALTIME, &t);
     return t;
+}
+
+// For elapsed times: does not jump when the host's time of day is set.
+long long monotonicNanoseconds() {
+    std::timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
 }
 
 long long nanoseconds(const std::timespec& t) {
@@ -116,7 +124,8 @@ std::shared_ptr<const DirectoryTable> readDirectoryTable(const std::string& host
         attributes.push_back(attributesOf(dir, entry));
     }
     closedir(dir);
-    table->readAt = now();
+    table->readAt = realNow();
+    table->readAtMonotonicNs = monotonicNanoseconds();
 
     std::vector<std::string> shortNames = dos_names::assignShortNames(names);
     // Sorted through packed keys: moving whole entries around is what makes
@@ -138,17 +147,17 @@ std::shared_ptr<const DirectoryTable> DirectoryCache::table(const std::string& h
     if (freshness == Freshness::Cached && it != tables_.end()) {
         Kept& kept = it->second;
         const DirectoryTable& cached = *kept.table;
-        const long long at = nanoseconds(now());
-        if (at - nanoseconds(kept.checkedAt) < kTrustedNanoseconds) return kept.table;
+        const long long at = monotonicNanoseconds();
+        if (at - kept.checkedAtNs < kTrustedNanoseconds) return kept.table;
         DirectoryStamp stamp;
         if (!stampOf(hostPath, stamp)) {
             tables_.erase(it);
             return nullptr;
         }
         bool racy = nanoseconds(cached.stamp.modified) > nanoseconds(cached.readAt) - kRacyWindowNanoseconds;
-        bool racyExpired = racy && at > nanoseconds(cached.readAt) + kRacyWindowNanoseconds;
+        bool racyExpired = racy && at > cached.readAtMonotonicNs + kRacyWindowNanoseconds;
         if (stamp == cached.stamp && !racyExpired) {
-            kept.checkedAt = now();
+            kept.checkedAtNs = monotonicNanoseconds();
             return kept.table;
         }
     }
@@ -158,7 +167,7 @@ std::shared_ptr<const DirectoryTable> DirectoryCache::table(const std::string& h
         return nullptr;
     }
     if (tables_.size() >= kMaxTables && tables_.find(hostPath) == tables_.end()) tables_.clear();
-    tables_[hostPath] = Kept{table, now()};
+    tables_[hostPath] = Kept{table, monotonicNanoseconds()};
     return table;
 }
 

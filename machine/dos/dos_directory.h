@@ -53,9 +53,11 @@ struct DirectoryStamp {
 struct DirectoryTable {
     std::vector<DirectoryEntry> entries;  // sorted by shortName, bytewise
     DirectoryStamp stamp;
-    // Host time of the read; a directory changed within the same clock tick
-    // may show the same stamp, so such a table is trusted only briefly.
+    // Host time of day of the read; a directory changed within the same clock
+    // tick may show the same stamp, so such a table is trusted only briefly
+    // (timed from readAtMonotonicNs, the host's monotonic clock).
     std::timespec readAt{};
+    long long readAtMonotonicNs = 0;
 
     const DirectoryEntry* find(std::string_view shortName) const;
     const DirectoryEntry* findHostName(std::string_view hostName) const;  // linear
@@ -76,9 +78,10 @@ private:
     static constexpr std::size_t kMaxTables = 64;
     struct Kept {
         std::shared_ptr<const DirectoryTable> table;
-        // When the stamp was last compared with the host's: a listing asks
-        // about hundreds of names in a row, and one comparison serves them.
-        std::timespec checkedAt{};
+        // When the stamp was last compared with the host's (monotonic
+        // nanoseconds): a listing asks about hundreds of names in a row, and
+        // one comparison serves them.
+        long long checkedAtNs = 0;
     };
     std::unordered_map<std::string, Kept> tables_;
 };

@@ -76,7 +76,7 @@ constexpr long long kLastFoundTrustedNanoseconds = 20'000'000;
 
 long long elapsedNanoseconds(const std::timespec& since) {
     std::timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+    clock_gettime(CLOCK_MONOTONIC, &now);
     return (static_cast<long long>(now.tv_sec) - since.tv_sec) * 1'000'000'000LL +
            (now.tv_nsec - since.tv_nsec);
 }
@@ -387,7 +387,7 @@ bool DosFiles::fillTransferArea(Search& search) {
         attributes = static_cast<std::uint8_t>(attributes | readOnlyBit(st));
         lastFound_.hostPath = host;
         lastFound_.readOnly = readOnlyBit(st);
-        clock_gettime(CLOCK_REALTIME, &lastFound_.at);
+        clock_gettime(CLOCK_MONOTONIC, &lastFound_.at);
 
         std::uint8_t* area = transferArea();
         std::memset(area, 0, kDtaSize);

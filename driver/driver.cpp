@@ -52,8 +52,6 @@ void entryPoint(void* context, machine::Registers& regs) {
         serviceNothing(driver, regs);
 }
 
-std::unique_ptr<Driver> resident;
-
 }  // namespace
 
 const ServiceInfo* findService(std::uint8_t number) {
@@ -70,11 +68,10 @@ void Driver::syncPointer() {
 }
 
 void install(machine::Machine& pc) {
-    resident = std::make_unique<Driver>(pc);
-    pc.registerEntryPoint(kEntrySegment, kEntryOffset, entryPoint, resident.get());
+    Driver* driver = &pc.keepResident(std::make_unique<Driver>(pc));
+    pc.registerEntryPoint(kEntrySegment, kEntryOffset, entryPoint, driver);
     machine::dos::setInterruptVector(machine::kDriverVector, {kEntrySegment, kEntryOffset});
     // While the program polls the keyboard, the pointer follows the mouse.
-    Driver* driver = resident.get();
     pc.setIdleHook([driver] {
         while (driver->pc.input().nextMouse()) {
         }

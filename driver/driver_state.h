@@ -16,9 +16,9 @@ namespace driver {
 
 class ControlSet;
 
-struct Driver {
+struct Driver : machine::ResidentCode {
     explicit Driver(machine::Machine& machine);
-    ~Driver();
+    ~Driver() override;
     Driver(const Driver&) = delete;
     Driver& operator=(const Driver&) = delete;
 

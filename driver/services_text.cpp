@@ -23,7 +23,6 @@
 // spacing)), whether or not the screen edge cut it. The text is clipped at
 // the screen edges.
 #include <algorithm>
-#include <map>
 
 #include "driver/services.h"
 
@@ -31,17 +30,13 @@ namespace driver {
 
 namespace {
 
-// Blank rows above the capitals of the font `f` (the row of 'H' that is
-// first inked), found once per font.
+// Blank rows above the capitals of the font `f`: the row of 'H' that is
+// first inked (at most 16 rows to look at, so not worth keeping).
 int leadingRows(const machine::Font& f) {
-    static std::map<int, int> found;
-    auto it = found.find(f.height);
-    if (it != found.end()) return it->second;
     int lead = 0;
     const std::uint8_t* glyph = f.glyph('H');
     while (lead < f.height && glyph[lead] == 0) ++lead;
     if (lead == f.height) lead = 0;  // blank stand-in glyphs
-    found[f.height] = lead;
     return lead;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "machine/dos/dos_files.h"
+#include "machine/dos/dos_process.h"
 #include "machine/host/diagnostic_text.h"
 #include "machine/host/script.h"
 #include "machine/host/terminal.h"
@@ -20,7 +21,6 @@ namespace {
 
 std::unique_ptr<Machine> theMachine;
 TerminateHandler terminateHandler;
-std::chrono::steady_clock::time_point nextFrame;
 
 // One diagnostic line on standard error, its outside bytes escaped; written
 // whole, NUL bytes included.
@@ -44,6 +44,7 @@ Machine::Machine(Settings settings) : settings_(std::move(settings)) {
     trace_ = std::make_unique<Trace>(settings_.traceFile);
     terminal_ = std::make_unique<Terminal>();
     files_ = std::make_unique<DosFiles>(settings_);
+    process_ = std::make_unique<DosProcess>();
     // A blank 80 x 25 text screen in light grey on black, both text memories.
     for (std::uint16_t cell = 0; cell < 0x4000; ++cell) {
         memory_->write16(kColourTextSegment, static_cast<std::uint16_t>(cell * 2), 0x0720);
@@ -58,7 +59,13 @@ Machine::~Machine() = default;
 
 void Machine::registerEntryPoint(std::uint16_t segment, std::uint16_t offset, InterruptHandler handler,
                                  void* context) {
-    entryPoints_.push_back({Memory::linear(segment, offset), handler, context});
+    const std::uint32_t linear = Memory::linear(segment, offset);
+    for (auto& entry : entryPoints_)
+        if (entry.linear == linear) {
+            entry = {linear, handler, context};  // new code loaded over the old
+            return;
+        }
+    entryPoints_.push_back({linear, handler, context});
 }
 
 void Machine::interrupt(std::uint8_t vector, Registers& regs) {
@@ -91,12 +98,12 @@ void Machine::tick() {
     ticksSincePresentCheck_ = 0;
     if (!video_->hasWindow()) return;
     const auto now = std::chrono::steady_clock::now();
-    if (now < nextFrame) return;
+    if (now < nextFrame_) return;
     video_->present();
     if (!video_->pumpEvents(*input_, 0)) terminate(0);
     const auto done = std::chrono::steady_clock::now();
-    nextFrame = done + std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(4),
-                                                                     (done - now) * 3 / 2);
+    nextFrame_ = done + std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(4),
+                                                                      (done - now) * 3 / 2);
 }
 
 void Machine::waitForUser(WaitKind) {
@@ -250,10 +257,8 @@ std::uint32_t Machine::readTicks() {
     return clock_->read(driverRequests_);
 }
 
-std::int64_t Machine::uptimeMs() const {
-    static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-        .count();
+std::int64_t Machine::uptimeMs() {
+    return clock_->uptimeMs();
 }
 
 }  // namespace machine

@@ -15,6 +15,7 @@
 // and aborts.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,13 @@ namespace machine {
 // Code made resident answers a software interrupt through a host function
 // registered at the real-mode address that the vector points to.
 using InterruptHandler = void (*)(void* context, Registers& regs);
+
+// Code made resident (the driver) with the state it keeps: owned by the
+// machine, so it lives exactly as long as the machine it serves.
+class ResidentCode {
+public:
+    virtual ~ResidentCode() = default;
+};
 
 // ------------------------------------------------------------ scripted input
 // A scripted action that names a control: the driver, which knows its
@@ -67,6 +75,7 @@ class Trace;
 class Script;
 class Terminal;
 class DosFiles;
+struct DosProcess;
 struct ScriptAction;
 
 class Machine {
@@ -83,6 +92,7 @@ public:
     Clock& clock() { return *clock_; }
     Terminal& terminal() { return *terminal_; }
     DosFiles& files() { return *files_; }
+    DosProcess& process() { return *process_; }
 
     // Raises software interrupt `vector`. A vector of 0000:0000, or one that
     // points at no resident code, returns at once with the registers as they
@@ -90,6 +100,13 @@ public:
     void interrupt(std::uint8_t vector, Registers& regs);
     void registerEntryPoint(std::uint16_t segment, std::uint16_t offset, InterruptHandler handler,
                             void* context);
+    // Keeps `code` until the machine ends; returns it for the caller's use.
+    template <typename Code>
+    Code& keepResident(std::unique_ptr<Code> code) {
+        Code& kept = *code;
+        residents_.push_back(std::move(code));
+        return kept;
+    }
     // Number of driver requests so far: lets the keyboard poll tell a polling
     // loop from the single poll after each drawing request.
     std::uint64_t driverRequests() const { return driverRequests_; }
@@ -117,9 +134,9 @@ public:
 
     // The BIOS tick count (int 1Ah); see Clock.
     std::uint32_t readTicks();
-    // Milliseconds since the machine started, from the host's monotonic
-    // clock: for the driver's timing finer than a tick (auto-repeat).
-    std::int64_t uptimeMs() const;
+    // Milliseconds since the machine started, for the driver's timing finer
+    // than a tick (auto-repeat); follows the steady clock (see Clock).
+    std::int64_t uptimeMs();
 
 private:
     friend Machine& boot(Settings settings);
@@ -133,6 +150,7 @@ private:
     std::unique_ptr<Script> script_;
     std::unique_ptr<Terminal> terminal_;
     std::unique_ptr<DosFiles> files_;
+    std::unique_ptr<DosProcess> process_;
     struct EntryPoint {
         std::uint32_t linear;
         InterruptHandler handler;
@@ -141,8 +159,11 @@ private:
     std::vector<EntryPoint> entryPoints_;
     std::uint64_t driverRequests_ = 0;
     std::uint32_t ticksSincePresentCheck_ = 0;
+    std::chrono::steady_clock::time_point nextFrame_;  // the window's next progress frame
     ControlActionTarget* actionTarget_ = nullptr;
     std::function<void()> idleHook_;
+    // Last, so that resident code goes before the parts it uses.
+    std::vector<std::unique_ptr<ResidentCode>> residents_;
 };
 
 // Builds the process's machine. Replaces an earlier one (tests boot many).

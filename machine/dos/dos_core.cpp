@@ -2,6 +2,7 @@
 // output, input status and termination.
 #include <cstdio>
 
+#include "machine/dos/dos_process.h"
 #include "machine/host/terminal.h"
 #include "machine/machine.h"
 
@@ -9,14 +10,9 @@ namespace machine {
 
 namespace {
 
-// Where the program sits: its PSP, then 64 KiB of code, data and stack.
-constexpr std::uint16_t kPspSegment = 0x1000;
-constexpr std::uint16_t kImageParagraphs = 0x1000;
-constexpr std::uint16_t kTopOfMemory = 0xA000;  // 640 KiB of conventional memory
-std::uint16_t blockParagraphs = kTopOfMemory - kPspSegment;
-
-bool lastPollFoundNothing = false;
-std::uint64_t lastPollRequests = 0;
+constexpr std::uint16_t kPspSegment = DosProcess::kPspSegment;
+constexpr std::uint16_t kImageParagraphs = DosProcess::kImageParagraphs;
+constexpr std::uint16_t kTopOfMemory = DosProcess::kTopOfMemory;
 
 }  // namespace
 
@@ -39,7 +35,7 @@ bool resizeMemoryBlock(std::uint16_t pspSegment, std::uint16_t paragraphs) {
     if (pspSegment != kPspSegment) return false;  // not a block this machine gave out
     if (static_cast<std::uint32_t>(pspSegment) + paragraphs > kTopOfMemory) return false;
     if (paragraphs < 16) return false;  // the PSP itself must stay
-    blockParagraphs = paragraphs;
+    pc().process().blockParagraphs = paragraphs;
     return true;
 }
 
@@ -49,7 +45,7 @@ ProgramImage programImage() {
     image.codeSegment = kPspSegment + 16;
     image.stackEnd = static_cast<std::uint16_t>(kPspSegment + 16 + kImageParagraphs);
     image.dataSegment = static_cast<std::uint16_t>(kPspSegment + 16 + kImageParagraphs / 2);
-    image.blockParagraphs = blockParagraphs;
+    image.blockParagraphs = pc().process().blockParagraphs;
     return image;
 }
 
@@ -98,19 +94,20 @@ void displayString(const char* text) {
 // user, so the machine plays the script or waits on the window briefly.
 bool inputStatus() {
     Machine& m = pc();
+    DosProcess& process = m.process();
     m.tick();
     if (m.input().hasKey()) {
-        lastPollFoundNothing = false;
+        process.lastPollFoundNothing = false;
         return true;
     }
     m.runIdleHook();
-    if (lastPollFoundNothing && lastPollRequests == m.driverRequests()) {
+    if (process.lastPollFoundNothing && process.lastPollRequests == m.driverRequests()) {
         m.waitForUser(WaitKind::KeyboardPoll);
         m.runIdleHook();
         return m.input().hasKey();
     }
-    lastPollFoundNothing = true;
-    lastPollRequests = m.driverRequests();
+    process.lastPollFoundNothing = true;
+    process.lastPollRequests = m.driverRequests();
     return false;
 }
 

@@ -5,39 +5,57 @@
 #include <chrono>
 #include <ctime>
 #include <thread>
-#include <utility>
 
 namespace machine {
 
 namespace {
 // Reads in a row with no driver request before the clock counts as polled.
 constexpr std::uint32_t kBusyReads = 256;
+
+// A few nanoseconds through the vDSO, a few milliseconds fine: far finer
+// than a 55 ms tick.
+std::uint64_t coarseNanoseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+std::uint64_t localNanosecondsSinceMidnight() {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t t = system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return (static_cast<std::uint64_t>(local.tm_hour) * 3600 + static_cast<std::uint64_t>(local.tm_min) * 60 +
+            static_cast<std::uint64_t>(local.tm_sec)) *
+               1000000000ull +
+           static_cast<std::uint64_t>(duration_cast<nanoseconds>(now.time_since_epoch()).count() %
+                                      1000000000);
+}
+
 }  // namespace
 
+Clock::Clock(ClockKind kind) : kind_(kind), started_(std::chrono::steady_clock::now()) {
+    if (kind_ == ClockKind::Real) {
+        // The local time of day is taken once; the coarse monotonic clock
+        // advances it, so a read makes no system call.
+        originCoarseNs_ = coarseNanoseconds();
+        originSinceMidnightNs_ = localNanosecondsSinceMidnight();
+    }
+}
+
+std::int64_t Clock::uptimeMs() {
+    if (kind_ == ClockKind::Steady) {
+        const std::int64_t now = steadyUptimeMs_;
+        steadyUptimeMs_ += kSteadyMsPerUptimeRead;
+        return now;
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_)
+        .count();
+}
+
 std::uint32_t Clock::realTicks() const {
-    // Local time of day is taken once; after that the coarse monotonic clock
-    // (a few nanoseconds through the vDSO, a few milliseconds fine, far finer
-    // than a 55 ms tick) advances it, so a read makes no system call.
-    static const auto coarseNanoseconds = [] {
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-        return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(ts.tv_nsec);
-    };
-    static const auto origin = [&] {
-        using namespace std::chrono;
-        auto now = system_clock::now();
-        std::time_t t = system_clock::to_time_t(now);
-        std::tm local{};
-        localtime_r(&t, &local);
-        const std::uint64_t sinceMidnightNs =
-            (static_cast<std::uint64_t>(local.tm_hour) * 3600 +
-             static_cast<std::uint64_t>(local.tm_min) * 60 + static_cast<std::uint64_t>(local.tm_sec)) *
-                1000000000ull +
-            static_cast<std::uint64_t>(duration_cast<nanoseconds>(now.time_since_epoch()).count() %
-                                       1000000000);
-        return std::pair{coarseNanoseconds(), sinceMidnightNs};
-    }();
-    const std::uint64_t ns = origin.second + (coarseNanoseconds() - origin.first);
+    const std::uint64_t ns = originSinceMidnightNs_ + (coarseNanoseconds() - originCoarseNs_);
     // 1193180 / 65536 ticks a second, in whole microseconds: a day's worth
     // (8.64e10 us x 1193180) stays well inside 64 bits.
     const std::uint64_t ticks = ns / 1000 * 1193180u / (65536ull * 1000000u);

@@ -5,6 +5,10 @@
 // repeatable: it starts at noon and advances by a fixed step on every read, so
 // the same program and script see the same tick counts.
 //
+// The clock also keeps the machine's up-time, for timing finer than a tick:
+// from the host's monotonic clock since the clock was made (with the machine),
+// or, steady, a fixed step on every read, so repeats come at the same reads.
+//
 // Busy waits must not burn a core: when the count is read again and again
 // with no driver request in between, the real clock sleeps 2 ms a read (well
 // under a tick), so no tick is missed; while driver requests come between
@@ -12,6 +16,7 @@
 // that read the clock for every pixel are not slowed by it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "machine/host/settings.h"
@@ -24,8 +29,10 @@ public:
     // Steady clock: one tick per this many reads.
     static constexpr std::uint32_t kSteadyReadsPerTick = 64;
     static constexpr std::uint32_t kSteadyStart = 786432;  // 12:00:00
+    // Steady up-time: milliseconds added by every read.
+    static constexpr std::int64_t kSteadyMsPerUptimeRead = 10;
 
-    explicit Clock(ClockKind kind) : kind_(kind) {}
+    explicit Clock(ClockKind kind);
     ClockKind kind() const { return kind_; }
     // `requests`: the machine's driver request count, to tell a busy wait.
     std::uint32_t read(std::uint64_t requests);
@@ -33,11 +40,19 @@ public:
     void setSteadyTicks(std::uint32_t ticks) {
         steadyReads_ = static_cast<std::uint64_t>(ticks) * kSteadyReadsPerTick;
     }
+    // Milliseconds since the clock was made; 0 on the first steady read.
+    std::int64_t uptimeMs();
 
 private:
     std::uint32_t realTicks() const;
     std::uint32_t fetch(std::uint64_t requests);
     ClockKind kind_;
+    std::chrono::steady_clock::time_point started_;
+    std::int64_t steadyUptimeMs_ = 0;
+    // The real clock's origin: the coarse monotonic time at which the local
+    // time of day was taken, and that time of day.
+    std::uint64_t originCoarseNs_ = 0;
+    std::uint64_t originSinceMidnightNs_ = 0;
     std::uint64_t steadyReads_ = static_cast<std::uint64_t>(kSteadyStart) * kSteadyReadsPerTick;
     std::uint64_t lastRequests_ = ~0ull;
     std::uint32_t idleReads_ = 0;

@@ -1,0 +1,64 @@
+// The machine a run is: a second boot in the same process starts as clean as
+// the first, and the up-time counts from the machine's own start.
+#include "machine/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "machine/pc/clock.h"
+#include "support/in_process.h"
+
+namespace {
+
+using testing_support::bootHeadless;
+using testing_support::headlessSettings;
+
+struct ResidentProbe : machine::ResidentCode {
+    explicit ResidentProbe(bool& goneFlag) : gone(goneFlag) {}
+    ~ResidentProbe() override { gone = true; }
+    bool& gone;
+};
+
+TEST(MachineBoot, ASecondBootStartsClean) {
+    machine::Machine& first = bootHeadless(headlessSettings(), false);
+    bool firstResidentGone = false;
+    first.keepResident(std::make_unique<ResidentProbe>(firstResidentGone));
+    const machine::dos::ProgramImage fresh = machine::dos::programImage();
+    ASSERT_TRUE(machine::dos::resizeMemoryBlock(fresh.pspSegment, 0x2000));
+    ASSERT_EQ(machine::dos::programImage().blockParagraphs, 0x2000);
+    EXPECT_FALSE(machine::dos::inputStatus());  // one poll that found nothing
+    for (int i = 0; i < 5; ++i) (void)first.uptimeMs();
+
+    machine::Machine& second = bootHeadless(headlessSettings(), false);
+    EXPECT_TRUE(firstResidentGone);
+    EXPECT_EQ(machine::dos::programImage().blockParagraphs, fresh.blockParagraphs);
+    // The first poll of a run is never a polling loop: a run without a
+    // script would end here with "no user input" if the last run's poll
+    // were remembered.
+    EXPECT_FALSE(machine::dos::inputStatus());
+    EXPECT_EQ(second.uptimeMs(), 0);
+}
+
+TEST(MachineUptime, SteadyReadsAdvanceByAFixedStepFromZero) {
+    for (int boot = 0; boot < 2; ++boot) {
+        machine::Machine& pc = bootHeadless(headlessSettings(), false);
+        for (int read = 0; read < 3; ++read)
+            EXPECT_EQ(pc.uptimeMs(), read * machine::Clock::kSteadyMsPerUptimeRead) << "boot " << boot;
+    }
+}
+
+TEST(MachineUptime, RealUptimeCountsFromTheMachinesStart) {
+    machine::Settings real = headlessSettings();
+    real.clock = machine::ClockKind::Real;
+    machine::Machine& first = bootHeadless(real, false);
+    const std::int64_t firstStart = first.uptimeMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    EXPECT_GE(first.uptimeMs() - firstStart, 80);
+    machine::Machine& second = bootHeadless(real, false);
+    EXPECT_LT(second.uptimeMs(), 80);
+}
+
+}  // namespace

@@ -1,8 +1,8 @@
 // The driver's state, shared by its services.
 //
-// Invariant: `on` is false until the first successful switch to standard
-// VGA; while it is false, or while the card is in text mode, drawing services
-// draw nothing (the canvas has no framebuffer) and answer as usual.
+// Invariant: `switchedOn` is false until the first successful switch to
+// standard VGA; while it is false, or while the card is in text mode, drawing
+// services draw nothing (the canvas has no framebuffer) and answer as usual.
 #pragma once
 
 #include <memory>
@@ -24,7 +24,7 @@ struct Driver : machine::ResidentCode {
 
     machine::Machine& pc;
     Canvas canvas;
-    bool on = false;
+    bool switchedOn = false;
     int modeCode = -1;  // -1 in text mode
     bool pointerShown = false;
     std::unique_ptr<ControlSet> controls;

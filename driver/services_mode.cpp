@@ -54,13 +54,13 @@ void serviceSetMode(Driver& d, machine::Registers& regs) {
     }
     const auto mode = videoMode(code);
     if (!mode) return answerMode(d, regs, kModeFailed);
-    if (!d.on) {
+    if (!d.switchedOn) {
         const ModeStatus status = switchOn(d);
         if (status != kModeSet) return answerMode(d, regs, status);
     }
     if (d.pc.video().setGraphicsMode(*mode) != machine::ModeSetResult::Ok)
         return answerMode(d, regs, kModeFailed);
-    d.on = true;
+    d.switchedOn = true;
     d.modeCode = code;
     d.controls->clear();
     answerMode(d, regs, kModeSet);
@@ -123,7 +123,7 @@ void serviceBox(Driver& d, machine::Registers& regs) {
 
 // The option word of the pointer services is reserved (the programs pass 0).
 void serviceMouseOn(Driver& d, machine::Registers&) {
-    if (!d.on) return;
+    if (!d.switchedOn) return;
     d.pointerShown = true;
     d.syncPointer();
     d.pc.video().setPointerVisible(d.pc.video().graphics());

@@ -1,4 +1,4 @@
-#include "driver/images_draw_files.h"
+#include "driver/picture_file_reader.h"
 
 #include "driver/images/bmp_decoder.h"
 #include "driver/images/ico_decoder.h"

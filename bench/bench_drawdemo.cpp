@@ -1,8 +1,8 @@
 // drawdemo's pixel phase: 5 x 32001 pixels, each with its three random
 // numbers, its driver request and its keyboard poll.
 //
-// PixelPhase runs the phase's calls in this process on the real machine and
-// driver in standard VGA, headless and (when a display can be opened, e.g.
+// PixelPhase runs the program's own pixel phase in this process on the real
+// machine and driver in standard VGA, headless and (when a display can be opened, e.g.
 // under Xvfb with DISPLAY set) in a window; the "frames" counter says how
 // many times the window was presented while the pixels arrived.
 // DrawdemoProgram runs the real binary headless, once with every pixel (the
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "client/kvis_client.h"
+#include "demos/drawdemo/drawdemo.h"
 #include "driver/driver.h"
 #include "machine/machine.h"
 #include "shell/shell.h"
@@ -41,19 +42,11 @@ machine::Settings settingsFor(machine::DisplayKind display,
     return s;
 }
 
-// The loop of drawdemo's pixel phase, call for call; returns how many frames
-// the window showed meanwhile.
+// drawdemo's own pixel phase; returns how many frames the window showed
+// meanwhile.
 int pixelPhase(machine::Machine& pc) {
     const auto framesBefore = pc.video().framesShown();
-    for (int pass = 0; pass <= 4; ++pass) {
-        for (int n = 0; n <= 32000; ++n) {
-            const std::int16_t x = shell::randomUpTo(shell::screenWidth);
-            const std::int16_t y = shell::randomUpTo(shell::screenHeight);
-            const std::int16_t colour = shell::randomUpTo(15);
-            kvis::kvPutPixel(x, y, colour, -1);
-            if (shell::keyPressed() == -1) return static_cast<int>(pc.video().framesShown() - framesBefore);
-        }
-    }
+    (void)drawdemo::pixelPhase();
     return static_cast<int>(pc.video().framesShown() - framesBefore);
 }
 

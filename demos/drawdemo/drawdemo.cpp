@@ -24,7 +24,8 @@ void linePhase() {
     }
 }
 
-// Five passes of 32001 pixels; true when a key ended it early.
+}  // namespace
+
 bool pixelPhase() {
     for (int pass = 0; pass <= 4; ++pass) {
         for (int n = 0; n <= 32000; ++n) {
@@ -37,8 +38,6 @@ bool pixelPhase() {
     }
     return false;
 }
-
-}  // namespace
 
 void run() {
     shell::shellStartup(shell::kReserveDrawdemo);

@@ -5,8 +5,9 @@
 
 namespace boot {
 
-int runProgram(void (*programMain)()) {
-    machine::Machine& pc = machine::boot(machine::settingsFromEnvironmentOrExit());
+int runProgram(void (*programMain)(), const char* driverHome) {
+    machine::Machine& pc =
+        machine::boot(machine::settingsFromEnvironmentOrExit(driverHome ? driverHome : ""));
     if (pc.settings().driverResident) driver::install(pc);
     programMain();
     machine::dos::terminate(0);

@@ -244,8 +244,8 @@ void diagnostic(const std::string& message) {
     writeDiagnosticLine(message);
 }
 
-Settings settingsFromEnvironmentOrExit() {
-    auto parsed = parseSettings([](const char* name) { return std::getenv(name); });
+Settings settingsFromEnvironmentOrExit(const std::string& programHome) {
+    auto parsed = parseSettings([](const char* name) { return std::getenv(name); }, programHome);
     if (!parsed) {
         writeDiagnosticLine(parsed.error());
         std::exit(2);

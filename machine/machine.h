@@ -178,8 +178,8 @@ void diagnostic(const std::string& message);
 
 // Reads the settings from the environment; on a value the machine does not
 // understand, prints one line naming the setting and its values on standard
-// error and exits with code 2.
-Settings settingsFromEnvironmentOrExit();
+// error and exits with code 2. `programHome`: see parseSettings.
+Settings settingsFromEnvironmentOrExit(const std::string& programHome = {});
 
 // How the run ends. The default flushes and calls std::exit; tests install a
 // handler that throws, to observe a program's exit in-process.

@@ -2,16 +2,8 @@
 #include "machine/host/settings.h"
 
 #include <charconv>
-#include <filesystem>
 #include <optional>
 #include <string_view>
-
-#ifndef KVIS_INSTALLED_DATA_DIR
-#define KVIS_INSTALLED_DATA_DIR "/usr/local/share/kvis"
-#endif
-#ifndef KVIS_BUILD_DATA_DIR
-#define KVIS_BUILD_DATA_DIR "data"
-#endif
 
 namespace machine {
 
@@ -51,14 +43,8 @@ std::optional<std::vector<DriveMapping>> parseDrives(std::string_view text) {
 
 }  // namespace
 
-std::string defaultHome() {
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::path(KVIS_INSTALLED_DATA_DIR) / "Cursor.f16", ec))
-        return KVIS_INSTALLED_DATA_DIR;
-    return KVIS_BUILD_DATA_DIR;
-}
-
-Result<Settings> parseSettings(const std::function<const char*(const char*)>& lookup) {
+Result<Settings> parseSettings(const std::function<const char*(const char*)>& lookup,
+                               const std::string& programHome) {
     Settings s;
     bool clockGiven = false;
 
@@ -101,7 +87,7 @@ Result<Settings> parseSettings(const std::function<const char*(const char*)>& lo
         if (*v == 0) return invalid("KVIS_HOME", v, "a directory");
         s.home = v;
     } else {
-        s.home = defaultHome();
+        s.home = defaultHome(programHome);
     }
     if (const char* v = lookup("KVIS_VRAM")) {
         auto n = parseWholeNumber(v, 64, 1 << 20);

@@ -39,9 +39,15 @@ struct Settings {
 
 // Settings from an environment lookup (getenv-like: null for unset). On a
 // value the machine does not understand, the result is the one-line message.
-Result<Settings> parseSettings(const std::function<const char*(const char*)>& lookup);
+// `programHome` is the driver's directory that the program was built to use
+// (a program built against an installed kit names the kit's); may be empty.
+Result<Settings> parseSettings(const std::function<const char*(const char*)>& lookup,
+                               const std::string& programHome = {});
 
-// The directory of the driver's own files when KVIS_HOME is not set.
-std::string defaultHome();
+// The directory of the driver's own files when KVIS_HOME is not set:
+// `programHome` when it holds them, data/ of the source tree for a program in
+// the build tree, else the installed directory beside the program's bin/, else
+// the configured installed directory (machine/host/driver_home.h).
+std::string defaultHome(const std::string& programHome = {});
 
 }  // namespace machine

@@ -1,0 +1,75 @@
+# What `cmake --install` puts where (the Debian package of
+# cmake/KVisPackaging.cmake holds the same):
+#   bin/                       the five programs
+#   share/kvis/                the sample disk and the driver's Cursor.f16
+#   share/man/man1/, man7/     a man page per program; kvis(7): the settings
+#   include/kvis/              the public headers: client/kvis_client.h,
+#                              shell/shell.h (with shell/console.h), boot/boot.h
+#   lib/libkvis_*.a            the libraries of the layers
+#   lib/cmake/KVis/            find_package(KVis): KVis:: targets, kvis_add_program
+#   lib/pkgconfig/kvis.pc      the same for pkg-config
+# Every path is relative to the prefix, so the tree may be moved whole:
+# programs find share/kvis from their own bin/, the CMake package and the
+# pkg-config file from where they lie.
+include(CMakePackageConfigHelpers)
+
+set(KVIS_DATA_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/kvis)
+set(KVIS_INCLUDE_INSTALL_DIR ${CMAKE_INSTALL_INCLUDEDIR}/kvis)
+set(KVIS_CMAKE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/KVis)
+set(KVIS_PKGCONFIG_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# Installed programs look for the driver's files beside their bin/; programs
+# still in this build tree use the source tree's data/.
+file(RELATIVE_PATH KVIS_BIN_TO_DATA_DIR "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${KVIS_DATA_INSTALL_DIR}")
+target_compile_definitions(machine PRIVATE KVIS_BIN_TO_DATA_DIR="${KVIS_BIN_TO_DATA_DIR}"
+                                           KVIS_BUILD_TREE_DIR="${CMAKE_BINARY_DIR}")
+
+# The libraries of the kit, lowest layer last (the order a static link needs).
+set(KVIS_KIT_LIBRARIES boot demo_shell kvis_client driver machine)
+foreach(library ${KVIS_KIT_LIBRARIES})
+  if(NOT library MATCHES "^kvis_")
+    set_target_properties(${library} PROPERTIES OUTPUT_NAME kvis_${library})
+  endif()
+  # The same names in this tree as find_package(KVis) gives, for
+  # kvis_add_program and for programs built here.
+  add_library(KVis::${library} ALIAS ${library})
+endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/KVisProgram.cmake)
+
+# ---------------------------------------------------------------- programs
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${KVIS_DATA_INSTALL_DIR})
+foreach(program filepick iconshow bmpshow textdemo drawdemo)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/kvis.7 DESTINATION ${CMAKE_INSTALL_MANDIR}/man7)
+
+# ---------------------------------------------------------------- the kit
+install(FILES ${PROJECT_SOURCE_DIR}/client/kvis_client.h DESTINATION ${KVIS_INCLUDE_INSTALL_DIR}/client)
+install(FILES ${PROJECT_SOURCE_DIR}/shell/shell.h ${PROJECT_SOURCE_DIR}/shell/console.h
+        DESTINATION ${KVIS_INCLUDE_INSTALL_DIR}/shell)
+install(FILES ${PROJECT_SOURCE_DIR}/boot/boot.h DESTINATION ${KVIS_INCLUDE_INSTALL_DIR}/boot)
+
+install(TARGETS ${KVIS_KIT_LIBRARIES} EXPORT KVisTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(EXPORT KVisTargets NAMESPACE KVis:: DESTINATION ${KVIS_CMAKE_INSTALL_DIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/KVisConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/kit/KVisConfig.cmake
+                              INSTALL_DESTINATION ${KVIS_CMAKE_INSTALL_DIR}
+                              PATH_VARS KVIS_DATA_INSTALL_DIR)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/kit/KVisConfigVersion.cmake
+                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/kit/KVisConfig.cmake ${PROJECT_BINARY_DIR}/kit/KVisConfigVersion.cmake
+              ${CMAKE_CURRENT_LIST_DIR}/KVisProgram.cmake
+        DESTINATION ${KVIS_CMAKE_INSTALL_DIR})
+
+# pkg-config: the prefix is found from the file's own place (${pcfiledir}).
+file(RELATIVE_PATH KVIS_PKGCONFIG_TO_PREFIX "/prefix/${KVIS_PKGCONFIG_INSTALL_DIR}" "/prefix")
+set(KVIS_PKGCONFIG_LIBS "")
+foreach(library ${KVIS_KIT_LIBRARIES})
+  get_target_property(output_name ${library} OUTPUT_NAME)
+  if(NOT output_name)
+    set(output_name ${library})
+  endif()
+  string(APPEND KVIS_PKGCONFIG_LIBS " -l${output_name}")
+endforeach()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/kvis.pc.in ${PROJECT_BINARY_DIR}/kit/kvis.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/kit/kvis.pc DESTINATION ${KVIS_PKGCONFIG_INSTALL_DIR})

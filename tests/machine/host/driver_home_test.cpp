@@ -1,0 +1,48 @@
+// Where a program started without KVIS_HOME looks for the driver's files:
+// the kit it was built against, the build tree, beside an installed bin/
+// (wherever that prefix was moved), or the configured prefix.
+#include "machine/host/driver_home.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+struct HomeCase {
+    const char* what;
+    std::string programHome;
+    std::string executable;
+    std::string expected;
+};
+
+TEST(DriverHome, TheFirstPlaceThatHoldsTheFilesWins) {
+    // Directories that hold Cursor.f16 in this made-up file system.
+    const std::set<std::string> holding = {"/kit/share/kvis", "/moved/prefix/share/kvis", "/src/data"};
+    const HomeCase cases[] = {
+        {"the kit a program was built against", "/kit/share/kvis", "/home/me/shop/build/shop",
+         "/kit/share/kvis"},
+        {"the kit first, even for a program in the build tree", "/kit/share/kvis", "/work/build/demos/x",
+         "/kit/share/kvis"},
+        {"a kit without the files is passed over", "/gone/share/kvis", "/work/build/demos/filepick",
+         "/src/data"},
+        {"a program in the build tree", "", "/work/build/demos/filepick", "/src/data"},
+        {"a tree whose name only starts like the build tree's", "", "/work/build-asan/demos/filepick",
+         "/usr/local/share/kvis"},
+        {"an installed program in a moved prefix", "", "/moved/prefix/bin/iconshow",
+         "/moved/prefix/share/kvis"},
+        {"an installed program with no data beside it", "", "/opt/elsewhere/bin/iconshow",
+         "/usr/local/share/kvis"},
+        {"a program whose path is unknown", "", "", "/usr/local/share/kvis"},
+    };
+    for (const auto& c : cases) {
+        machine::HomePlaces places{c.programHome, c.executable,    "/work/build",
+                                   "/src/data",   "../share/kvis", "/usr/local/share/kvis"};
+        const std::string home = machine::chooseHome(
+            places, [&](const std::filesystem::path& dir) { return holding.count(dir.string()) > 0; });
+        EXPECT_EQ(home, c.expected) << c.what;
+    }
+}
+
+}  // namespace

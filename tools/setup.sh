@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libbenchmark-dev       # tests and benchmarks
   xvfb xauth xdotool imagemagick      # the window tests under a virtual X server
   clang-format                        # the format check
+  hyperfine                           # the benchmark of building against the installed kit
 )
 missing=()
 for p in "${packages[@]}"; do

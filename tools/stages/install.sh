@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# The installed kit, used as a person would use it: `cmake --install` of the
+# main build into a scratch prefix, which is then moved; the five programs run
+# from another directory with no KVIS_HOME; the example of examples/shopping
+# configured and built against the moved kit with find_package and with
+# pkg-config, then run headless through its script to its expected output and
+# screen; the public headers compile alone; the man pages render; and the
+# Debian package made by cpack holds what the install holds.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+source_dir="$PWD"
+work="$source_dir/build-install"
+jobs="${KVIS_JOBS:-$(($(nproc) < 6 ? $(nproc) : 6))}"
+failures=0
+fail() {
+  echo "install: FAILED: $*"
+  failures=$((failures + 1))
+}
+run_quiet() {  # runs a command, shows its output only when it fails
+  local log="$work/last.log"
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log"
+    return 1
+  fi
+}
+
+rm -rf "$work" && mkdir -p "$work"
+run_quiet cmake -S . -B build || { fail "configure"; exit 1; }
+run_quiet cmake --build build -j"$jobs" || { fail "build"; exit 1; }
+
+# ---- install, then move the whole prefix: nothing may remember where it was
+run_quiet cmake --install build --prefix "$work/staged" || { fail "cmake --install"; exit 1; }
+mv "$work/staged" "$work/prefix"
+prefix="$work/prefix"
+(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) >"$work/installed.txt"
+
+expected_files=(
+  bin/filepick bin/iconshow bin/bmpshow bin/textdemo bin/drawdemo
+  share/kvis/Cursor.f16 share/kvis/images/flower16.bmp
+  share/man/man1/filepick.1 share/man/man1/iconshow.1 share/man/man1/bmpshow.1
+  share/man/man1/textdemo.1 share/man/man1/drawdemo.1 share/man/man7/kvis.7
+  include/kvis/client/kvis_client.h include/kvis/shell/shell.h include/kvis/shell/console.h
+  include/kvis/boot/boot.h
+  lib/libkvis_client.a lib/libkvis_demo_shell.a lib/libkvis_boot.a lib/libkvis_driver.a lib/libkvis_machine.a
+  lib/cmake/KVis/KVisConfig.cmake lib/cmake/KVis/KVisConfigVersion.cmake lib/cmake/KVis/KVisTargets.cmake
+  lib/cmake/KVis/KVisProgram.cmake lib/pkgconfig/kvis.pc
+)
+for file in "${expected_files[@]}"; do
+  grep -qx "$file" "$work/installed.txt" || fail "not installed: $file"
+done
+grep -q '^share/kvis/icons/.*\.ico$' "$work/installed.txt" || fail "no icons of the sample disk installed"
+# Only the public headers: no header of the machine or the driver.
+if grep '^include/' "$work/installed.txt" | grep -qv '^include/kvis/\(client\|shell\|boot\)/'; then
+  fail "internal headers installed: $(grep '^include/' "$work/installed.txt" | grep -v '^include/kvis/\(client\|shell\|boot\)/' | tr '\n' ' ')"
+fi
+
+# ---- the five programs, from a directory that holds the sample disk but not
+# the driver's files, with no KVIS_HOME: the driver must find Cursor.f16 in
+# the moved prefix (a first mode switch with status 0 in the trace).
+elsewhere="$work/elsewhere"
+mkdir -p "$elsewhere"
+cp -r "$prefix/share/kvis/icons" "$prefix/share/kvis/images" "$elsewhere/"
+declare -A scripts=(
+  [filepick]=$'pick 220 160 1\npress 220 425\n'
+  [iconshow]=$'pick 220 160 1\npick 220 10 1\nkey SPACE\n'
+  [bmpshow]=$'pick 220 160 1\npick 220 10 1\nkey SPACE\n'
+  [textdemo]=$'pick 220 160 1\ntype hello\nkey TAB\nkey SPACE\n'
+  [drawdemo]=$'pick 220 160 1\nkey SPACE\n'
+)
+run_installed() {  # program script-text [extra env...]: runs headless in $elsewhere
+  local program="$1" script="$2"
+  shift 2
+  printf '%s' "$script" >"$work/$program.script"
+  (cd "$elsewhere" && env -u KVIS_HOME KVIS_DISPLAY=headless KVIS_SCRIPT="$work/$program.script" \
+    KVIS_TRACE="$work/$program.trace" "$@" timeout 60 "$prefix/bin/$program" \
+    >"$work/$program.out" 2>"$work/$program.err")
+}
+for program in filepick iconshow bmpshow textdemo drawdemo; do
+  if ! run_installed "$program" "${scripts[$program]}"; then
+    fail "$program (installed) did not end with exit code 0: $(cat "$work/$program.err")"
+  elif ! grep -q '^0x64 AX=0A00 BX=0000 -> AX=0000 ' "$work/$program.trace"; then
+    fail "$program (installed): the first mode switch did not succeed: $(head -c 300 "$work/$program.out")"
+  fi
+done
+grep -q '^You selected:' "$work/filepick.out" || fail "filepick (installed) did not print its selection"
+# Without the installed Cursor.f16 the program must say so, not find another.
+mv "$prefix/share/kvis/Cursor.f16" "$work/Cursor.f16.away"
+run_installed drawdemo "${scripts[drawdemo]}"
+grep -q 'Cursor.f16 file not found' "$work/drawdemo.out" ||
+  fail "drawdemo (installed) found a Cursor.f16 outside its prefix"
+mv "$work/Cursor.f16.away" "$prefix/share/kvis/Cursor.f16"
+
+# ---- the example against the kit: its output and its screen before Done
+expected_output=$'Cheese\nApples'
+check_example() {  # how binary
+  local how="$1" binary="$2" dir="$work/run-$1"
+  mkdir -p "$dir"
+  if ! (cd "$dir" && env -u KVIS_HOME KVIS_DISPLAY=headless \
+    KVIS_SCRIPT="$source_dir/examples/shopping/basket.txt" timeout 60 "$binary" >out.txt 2>err.txt); then
+    fail "example ($how) did not end with exit code 0: $(cat "$dir/err.txt")"
+    return
+  fi
+  [ "$(cat "$dir/out.txt")" = "$expected_output" ] ||
+    fail "example ($how) printed '$(cat "$dir/out.txt")', not '$expected_output'"
+  local differing
+  differing=$(compare -metric AE "$dir/basket.png" "$source_dir/tests/golden/shopping_basket.png" null: 2>&1)
+  [ "$differing" = "0" ] || fail "example ($how): screen differs from tests/golden/shopping_basket.png ($differing)"
+}
+if run_quiet cmake -S examples/shopping -B "$work/example-cmake" -DCMAKE_PREFIX_PATH="$prefix" &&
+  run_quiet cmake --build "$work/example-cmake"; then
+  check_example find_package "$work/example-cmake/shopping"
+else
+  fail "the example did not configure and build with find_package(KVis)"
+fi
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+datadir="$(pkg-config --variable=kvisdatadir kvis)"
+printf '#include <boot/boot.h>\nnamespace shopping { void run(); }\nint main() { return boot::runProgram(&shopping::run, "%s"); }\n' \
+  "$datadir" >"$work/pkgconfig_main.cpp"
+# shellcheck disable=SC2046
+if run_quiet g++ -std=c++20 -o "$work/shopping-pkgconfig" examples/shopping/shopping.cpp "$work/pkgconfig_main.cpp" \
+  $(pkg-config --cflags --libs kvis); then
+  check_example pkg-config "$work/shopping-pkgconfig"
+else
+  fail "the example did not build with pkg-config kvis"
+fi
+unset PKG_CONFIG_PATH
+
+# ---- each public header compiles on its own, with only the installed ones
+while read -r header; do
+  run_quiet g++ -std=c++20 -fsyntax-only -I"$prefix/include/kvis" -x c++ "$prefix/$header" ||
+    fail "installed header does not compile alone: $header"
+done < <(grep '^include/.*\.h$' "$work/installed.txt")
+
+# ---- the man pages render without a warning
+for page in $(grep '^share/man/' "$work/installed.txt"); do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man page $page: $warnings"
+done
+
+# ---- the Debian package: the same files under /usr, and what it depends on
+if run_quiet cpack --config build/CPackConfig.cmake -B "$work/package"; then
+  deb=$(ls "$work"/package/kvis_*.deb 2>/dev/null | head -1)
+  if [ -z "$deb" ]; then
+    fail "cpack made no .deb"
+  else
+    dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | sort >"$work/package.txt"
+    if ! diff -u "$work/installed.txt" "$work/package.txt" >"$work/package.diff"; then
+      fail "the package does not hold what the install holds: $(cat "$work/package.diff")"
+    fi
+    depends=$(dpkg-deb -f "$deb" Depends)
+    for needed in libsdl2 libpng zlib1g console-data; do
+      [[ "$depends" == *"$needed"* ]] || fail "the package does not depend on $needed (Depends: $depends)"
+    done
+    # The packaged programs find their data under the unpacked /usr too.
+    dpkg-deb -x "$deb" "$work/unpacked"
+    prefix="$work/unpacked/usr" run_installed drawdemo "${scripts[drawdemo]}" &&
+      grep -q '^0x64 AX=0A00 BX=0000 -> AX=0000 ' "$work/drawdemo.trace" ||
+      fail "drawdemo from the unpacked package did not start"
+  fi
+else
+  fail "cpack"
+fi
+
+if ((failures)); then
+  echo "install: $failures check(s) failed"
+  exit 1
+fi
+echo "install: the kit installs, moves, builds the example and packages as it should"

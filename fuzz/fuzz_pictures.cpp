@@ -6,6 +6,7 @@
 
 #include "driver/images/bmp_decoder.h"
 #include "driver/images/ico_decoder.h"
+#include "driver/images/jpeg_decoder.h"
 #include "driver/images/png_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const driver::images::PictureLimits limits{2048, 1 << 20};
     for (const auto& result :
          {driver::images::decodeBmp(bytes, limits), driver::images::decodeIco(bytes, 32, limits),
-          driver::images::decodePng(bytes, limits)}) {
+          driver::images::decodePng(bytes, limits), driver::images::decodeJpeg(bytes, limits)}) {
         if (result.ok()) {
             const auto& picture = result.value();
             if (picture.argb.size() !=

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libpng-dev zlib1g-dev   # the window, screenshots, PNG icons
+  libjpeg62-turbo-dev                 # bitmaps that hold a JPEG
   console-data                        # the code page 850 fonts
   libgtest-dev libbenchmark-dev       # tests and benchmarks
   xvfb xauth xdotool imagemagick      # the window tests under a virtual X server

@@ -2,11 +2,25 @@
 #include "driver/images/bmp_decoder.h"
 
 #include "driver/images/dib.h"
+#include "driver/images/jpeg_decoder.h"
+#include "driver/images/png_decoder.h"
 
 namespace driver::images {
 namespace {
+
 constexpr std::uint64_t kFileHeaderSize = 14;
+
+// A JPEG or PNG file in place of the pixel rows: as long as the header's
+// image size says, or up to the end of the file when it says nothing or more
+// than the file holds. The embedded file gives the picture its size.
+machine::Result<Picture> decodeEmbedded(const DibHeader& header, Bytes data, const PictureLimits& limits) {
+    if (header.embeddedSize != 0 && header.embeddedSize < data.size()) {
+        data = data.first(header.embeddedSize);
+    }
+    return header.compression == DibCompression::Jpeg ? decodeJpeg(data, limits) : decodePng(data, limits);
 }
+
+}  // namespace
 
 machine::Result<Picture> decodeBmp(Bytes file, const PictureLimits& limits) {
     if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') return machine::Failure{"not a bitmap"};
@@ -27,6 +41,9 @@ machine::Result<Picture> decodeBmp(Bytes file, const PictureLimits& limits) {
     }
     if (pixelStart >= file.size()) {
         return machine::Failure{"pixel data offset " + std::to_string(pixelStart) + " past end of file"};
+    }
+    if (header.compression == DibCompression::Jpeg || header.compression == DibCompression::Png) {
+        return decodeEmbedded(header, file.subspan(pixelStart), limits);
     }
     // The palette ends where the pixels begin, even when the header promised more.
     const std::vector<std::uint32_t> palette = readDibPalette(file, header, paletteStart, pixelStart);

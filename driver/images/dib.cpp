@@ -22,6 +22,8 @@ constexpr std::uint32_t kBiRgb = 0;
 constexpr std::uint32_t kBiRle8 = 1;
 constexpr std::uint32_t kBiRle4 = 2;
 constexpr std::uint32_t kBiBitFields = 3;
+constexpr std::uint32_t kBiJpeg = 4;  // in an OS/2 header, 4 is RLE24 instead
+constexpr std::uint32_t kBiPng = 5;
 constexpr std::uint32_t kBiAlphaBitFields = 6;
 
 constexpr std::uint32_t kOpaque = 0xFF000000u;
@@ -98,6 +100,13 @@ machine::Result<DibHeader> parseDibHeader(Bytes bytes) {
     const std::uint32_t coloursUsed = field32(32);
     header.paletteOffset = header.headerSize;
 
+    // A JPEG or PNG in place of the rows says nothing of its own depth.
+    if (!os2 && (compression == kBiJpeg || compression == kBiPng)) {
+        header.compression = compression == kBiJpeg ? DibCompression::Jpeg : DibCompression::Png;
+        header.embeddedSize = field32(20);
+        return header;
+    }
+
     const int bpp = header.bitsPerPixel;
     if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
         return machine::Failure{"unsupported bit depth " + std::to_string(bpp)};
@@ -164,31 +173,35 @@ std::uint64_t dibRowStride(std::int64_t width, int bitsPerPixel) {
 
 namespace {
 
-// One colour channel of a bit-field pixel, scaled to 8 bits.
+// One colour channel of a bit-field pixel, scaled to 8 bits with rounding:
+// value * 255 / (2^bits - 1), so that a channel's full scale is 255 and its
+// steps are spread evenly whatever its width. Up to 8 bits by a table.
 class Channel {
 public:
     explicit Channel(std::uint32_t mask) : mask_(mask) {
         if (mask == 0) return;
         shift_ = std::countr_zero(mask);
         bits_ = std::popcount(mask);
+        top_ = (std::uint64_t{1} << bits_) - 1;
         if (bits_ <= 8) {
-            const std::uint32_t top = (1u << bits_) - 1;
-            for (std::uint32_t v = 0; v <= top; ++v) {
-                scale_[v] = static_cast<std::uint8_t>((v * 255 + top / 2) / top);
-            }
+            for (std::uint32_t v = 0; v <= top_; ++v) scale_[v] = scaled(v);
         }
     }
     bool present() const { return mask_ != 0; }
     std::uint32_t operator()(std::uint32_t pixel) const {
         if (mask_ == 0) return 0;
         const std::uint32_t value = (pixel & mask_) >> shift_;
-        return bits_ <= 8 ? scale_[value] : value >> (bits_ - 8);
+        return bits_ <= 8 ? scale_[value] : scaled(value);
     }
 
 private:
+    std::uint8_t scaled(std::uint64_t value) const {
+        return static_cast<std::uint8_t>((value * 255 + top_ / 2) / top_);
+    }
     std::uint32_t mask_ = 0;
     int shift_ = 0;
     int bits_ = 0;
+    std::uint64_t top_ = 1;
     std::array<std::uint8_t, 256> scale_{};
 };
 
@@ -321,6 +334,9 @@ machine::Result<Picture> decodeRle(const Output& out, bool rle8, std::span<const
 machine::Result<Picture> decodeDibPixels(const DibHeader& header, std::span<const std::uint32_t> palette,
                                          Bytes pixels, const PictureLimits& limits, bool* alphaUsed) {
     if (alphaUsed) *alphaUsed = false;
+    if (header.compression == DibCompression::Jpeg || header.compression == DibCompression::Png) {
+        return machine::Failure{"embedded picture not decoded as rows"};
+    }
     if (auto size = checkPictureSize(header.width, header.height, limits); !size) {
         return machine::Failure{size.error()};
     }

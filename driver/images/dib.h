@@ -3,7 +3,8 @@
 //
 // `parseDibHeader` reads one of the known info headers: OS/2 1.x (12 bytes),
 // OS/2 2.x (16 to 64 bytes), Windows 40, 52, 56, 108 (V4) and 124 (V5)
-// bytes, with the colour masks that follow a 40-byte header. It checks what
+// bytes, with the colour masks that follow a 40-byte header, or a Windows
+// header whose pixel data is a JPEG or PNG file. It checks what
 // the header itself says (bit depth, compression, masks) but not the picture
 // size, which the caller checks once it knows the real height (an icon's
 // header counts the AND mask's rows too). `decodeDibPixels` then decodes rows
@@ -20,7 +21,8 @@
 
 namespace driver::images {
 
-enum class DibCompression { None, Rle8, Rle4, BitFields };
+// Jpeg and Png: the pixel data is a whole JPEG or PNG file instead of rows.
+enum class DibCompression { None, Rle8, Rle4, BitFields, Jpeg, Png };
 
 struct ColourMasks {
     std::uint32_t red = 0;
@@ -40,6 +42,7 @@ struct DibHeader {
     std::uint64_t paletteOffset = 0;     // from the header's start: after header and masks
     std::uint32_t paletteEntrySize = 4;  // 3 for OS/2 1.x, else 4
     std::uint32_t paletteCount = 0;      // entries the pixels may index (0: direct colour)
+    std::uint32_t embeddedSize = 0;      // Jpeg and Png: bytes of the embedded file (0: not given)
 };
 
 // Reads the info header at the start of `bytes`; `bytes` runs to the end of

@@ -23,22 +23,48 @@ struct Candidate {
     std::size_t order = 0;  // place in the directory
 };
 
-// Size and depth from the image's own header; false when it has none.
-bool probe(Candidate& candidate) {
-    const Bytes data = candidate.data;
-    if (isPng(data)) {
-        // IHDR: width, height, bit depth and colour type right after the signature.
-        if (!fits(data, 0, 26)) return false;
-        candidate.width = readU32BigEndian(data, 16);
-        candidate.height = readU32BigEndian(data, 20);
-        const int bitDepth = data[24];
-        const int colourType = data[25];
+// Bytes that `count` items of `each` bytes take, or `available` when that
+// is more than `available` (or would overflow).
+std::uint64_t boundedProduct(std::uint64_t count, std::uint64_t each, std::uint64_t available) {
+    if (each != 0 && count > available / each) return available;
+    return std::min(count * each, available);
+}
+
+// The bytes a DIB image with its AND mask takes, as its own header says,
+// but no more than `available`.
+std::uint64_t dibImageSize(const DibHeader& header, std::uint64_t available) {
+    const std::uint64_t rows = static_cast<std::uint64_t>(std::max<std::int64_t>(header.height / 2, 0));
+    const std::uint64_t width = static_cast<std::uint64_t>(std::max<std::int64_t>(header.width, 0));
+    std::uint64_t size = header.paletteOffset + std::uint64_t{header.paletteCount} * header.paletteEntrySize;
+    for (std::uint64_t stride : {dibRowStride(static_cast<std::int64_t>(width), header.bitsPerPixel),
+                                 dibRowStride(static_cast<std::int64_t>(width), 1)}) {
+        if (size >= available) return available;
+        size += boundedProduct(rows, stride, available - size);
+    }
+    return std::min(size, available);
+}
+
+// Size and depth from the image's own header, and how many bytes the image
+// takes, from the same header: the directory's byte count is often wrong (too
+// small for the header's own needs, in some cursors). `rest` runs from the
+// image to the end of the file. False when the image has no header we know.
+bool probe(Candidate& candidate, Bytes rest) {
+    if (isPng(rest)) {
+        // IHDR: width, height, bit depth and colour type right after the
+        // signature. A PNG ends itself (its IEND chunk).
+        if (!fits(rest, 0, 26)) return false;
+        candidate.data = rest;
+        candidate.width = readU32BigEndian(rest, 16);
+        candidate.height = readU32BigEndian(rest, 20);
+        const int bitDepth = rest[24];
+        const int colourType = rest[25];
         const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
         candidate.depth = bitDepth * channels;
         return true;
     }
-    const machine::Result<DibHeader> header = parseDibHeader(data);
+    const machine::Result<DibHeader> header = parseDibHeader(rest);
     if (!header) return false;
+    candidate.data = rest.first(dibImageSize(*header, rest.size()));
     candidate.width = header->width;
     candidate.height = header->height / 2;  // the header counts the AND mask's rows too
     candidate.depth = header->bitsPerPixel;
@@ -66,7 +92,7 @@ machine::Result<Picture> decodeDibImage(Bytes data, const PictureLimits& limits)
     machine::Result<DibHeader> parsed = parseDibHeader(data);
     if (!parsed) return machine::Failure{parsed.error()};
     DibHeader header = *parsed;
-    if (header.compression == DibCompression::Rle8 || header.compression == DibCompression::Rle4) {
+    if (header.compression != DibCompression::None && header.compression != DibCompression::BitFields) {
         return machine::Failure{"compressed icon image"};
     }
     // The stored rows are the colour image, then the AND mask: half each.
@@ -119,13 +145,11 @@ machine::Result<Picture> decodeIco(Bytes file, int wantedSize, const PictureLimi
     std::vector<Candidate> candidates;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint64_t entry = kDirectoryHeaderSize + kEntrySize * i;
-        const std::uint64_t size = readU32(file, entry + 8);
         const std::uint64_t offset = readU32(file, entry + 12);
-        if (size == 0 || offset < directoryEnd || !fits(file, offset, size)) continue;
+        if (offset < directoryEnd || offset >= file.size()) continue;
         Candidate candidate;
-        candidate.data = file.subspan(offset, size);
         candidate.order = i;
-        if (probe(candidate)) candidates.push_back(candidate);
+        if (probe(candidate, file.subspan(offset))) candidates.push_back(candidate);
     }
     if (candidates.empty()) return machine::Failure{"no usable image in icon"};
 

@@ -4,9 +4,10 @@
 // Of several images the decoder takes the one that best fits the size it is
 // asked for (32 x 32 for the driver's icons): that size exactly, else the
 // smallest larger one, else the largest; among equal sizes the deepest
-// colour. Sizes and depths come from each image's own header, not from the
-// directory, which may lie; entries whose data lies outside the file or
-// over the directory are ignored, and an entry that fails to decode gives
+// colour. Sizes, depths and byte counts come from each image's own header,
+// not from the directory, which may lie (an image runs as far as its header
+// needs, or to the end of the file); entries that start outside the file or
+// inside the directory are ignored, and an entry that fails to decode gives
 // way to the next best.
 //
 // DIB images of 1, 4, 8, 16, 24 and 32 bits are read. Where the AND mask

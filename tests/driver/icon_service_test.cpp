@@ -175,8 +175,8 @@ TEST_F(IconService, ABrokenIconDrawsNeitherIconNorLabel) {
         const char* line;
     };
     const std::vector<Case> cases{
-        // The directory's only entry now reaches past the end of the file.
-        {"icons\\TRUNC.ICO", 3, "kvis: icons\\TRUNC.ICO: no usable image in icon\n"},
+        // The only image's pixels now reach past the end of the file.
+        {"icons\\TRUNC.ICO", 3, "kvis: icons\\TRUNC.ICO: truncated pixel data\n"},
         {"icons\\NONE.ICO", 3, "kvis: icons\\NONE.ICO: icon holds no images\n"},
         {"icons\\NOTES.ICO", 3, "kvis: icons\\NOTES.ICO: not a bitmap, icon or PNG file\n"},
         {"icons\\GONE.ICO", 2, "kvis: icons\\GONE.ICO: no such file\n"},

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "driver/images/jpeg_decoder.h"
 #include "driver/images/picture_builders.h"
 
 using driver::images::decodeBmp;
@@ -81,6 +82,18 @@ std::vector<PixelCase> pixelCases() {
         {"32-bit alpha bit fields after a 40-byte header",
          dib(40, 1, 1, 32, {0x11, 0x22, 0x33, 0x44}, {}, 6, {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF}),
          {0x11223344}},
+        // Channels wider than 8 bits are scaled with rounding, not cut:
+        // 10-bit 7 is 1.74 of 255, 16-bit 255 is 0.99.
+        {"32-bit 10-10-10-2 bit fields",
+         dib(124, 1, 1, 32, {0xFF, 0xEF, 0x7F, 0x80}, {}, 3,
+             {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}),
+         {0xAA02FEFF}},
+        {"32-bit with a 16-bit channel",
+         dib(52, 1, 1, 32, {0x34, 0x12, 0xFF, 0x00}, {}, 3, {0xFFFF0000, 0x0000FF00, 0x000000FF}),
+         {0xFF011234}},
+        {"PNG in place of the rows",
+         dib(40, 2, 2, 0, makePng(2, 2, {0xFF102030, 0x80A0B0C0, 0x00000000, 0xFFFF0000}), {}, 5),
+         {0xFF102030, 0x80A0B0C0, 0x00000000, 0xFFFF0000}},
         {"32-bit bit fields without alpha mask",
          dib(40, 1, 1, 32, {0x11, 0x22, 0x33, 0x44}, {}, 3, {0x00FF0000, 0x0000FF00, 0x000000FF}),
          {0xFF332211}},
@@ -212,7 +225,13 @@ std::vector<BrokenCase> brokenCases() {
         {"7 bits per pixel", [] { return withField16(base24(), 28, 7); }, "unsupported bit depth 7"},
         {"OS/2 1.x 16 bits per pixel", [] { return makeBmp(dib(12, 1, 1, 16, ByteVector(4, 0))); },
          "unsupported bit depth 16"},
-        {"JPEG compression", [] { return withField32(base24(), 30, 4); }, "unsupported compression 4"},
+        {"JPEG compression without a JPEG", [] { return withField32(base24(), 30, 4); },
+         "not a JPEG picture"},
+        {"PNG compression without a PNG", [] { return withField32(base24(), 30, 5); }, "not a PNG picture"},
+        {"no bit depth and no JPEG or PNG", [] { return withField16(base24(), 28, 0); },
+         "unsupported bit depth 0"},
+        {"OS/2 2.x RLE24", [] { return makeBmp(dib(64, 1, 1, 24, ByteVector(4, 0), {}, 4)); },
+         "unsupported compression 4"},
         {"OS/2 2.x Huffman",
          [] {
              return makeBmp(dib(64, 1, 1, 1, ByteVector(4, 0), {P0, P1}, 3));
@@ -304,6 +323,40 @@ TEST(BmpDecoder, RefusesBrokenFilesWithTheirReason) {
         EXPECT_FALSE(result.ok()) << c.name << "\n" << describe(file);
         EXPECT_EQ(reasonOf(result), c.reason) << c.name << "\n" << describe(file);
     }
+}
+
+// A JPEG decodes only nearly to its colours; the bitmap must give exactly
+// what the JPEG decoder gives, and a cut never passes for a picture.
+TEST(BmpDecoder, AJpegInPlaceOfTheRowsIsDecoded) {
+    const std::vector<std::uint32_t> rgb{0xC03020, 0xC03020, 0x2040E0, 0x2040E0,
+                                         0xC03020, 0xC03020, 0x2040E0, 0x2040E0};
+    const ByteVector jpeg = makeJpeg(4, 2, rgb);
+    DibSpec spec = dib(40, 4, 2, 0, jpeg, {}, 4);
+    const ByteVector file = makeBmp(spec);
+    const Picture picture = decodeOrFail(file, "JPEG bitmap");
+    ASSERT_EQ(picture.width, 4);
+    ASSERT_EQ(picture.height, 2);
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+        for (int shift : {0, 8, 16}) {
+            const int want = static_cast<int>((rgb[i] >> shift) & 0xFF);
+            const int got = static_cast<int>((picture.argb[i] >> shift) & 0xFF);
+            EXPECT_NEAR(got, want, 3) << "pixel " << i << " shift " << shift;
+        }
+        EXPECT_EQ(picture.argb[i] >> 24, 0xFFu) << "pixel " << i;
+    }
+    const auto direct = driver::images::decodeJpeg(jpeg);
+    ASSERT_TRUE(direct.ok()) << direct.error();
+    EXPECT_EQ(picture.argb, direct.value().argb);
+
+    for (std::size_t length = 14 + 40; length < file.size(); ++length) {
+        const ByteVector cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
+        EXPECT_FALSE(decodeBmp(cut).ok()) << "cut at " << length;
+    }
+    // The header's image size bounds the JPEG; a size past the file does not.
+    spec.imageSize = static_cast<std::uint32_t>(jpeg.size() - 4);
+    EXPECT_FALSE(decodeBmp(makeBmp(spec)).ok());
+    spec.imageSize = 1u << 30;
+    EXPECT_TRUE(decodeBmp(makeBmp(spec)).ok());
 }
 
 TEST(BmpDecoder, LimitsAreTheCallersToSet) {

@@ -99,12 +99,21 @@ TEST(IcoDecoder, DecodesEveryKindToExactPixels) {
     }
 }
 
-TEST(IcoDecoder, EveryTruncationOfASingleImageFails) {
+// An image runs as far as its own header says, so a cut file fails, or,
+// where only what the image can do without is missing (the AND mask of an
+// image with alpha, a PNG's end chunk), gives the same picture.
+TEST(IcoDecoder, EveryTruncationOfASingleImageFailsOrGivesTheSamePicture) {
     for (const PixelCase& c : pixelCases()) {
         for (std::size_t length = 0; length < c.file.size(); ++length) {
             const ByteVector cut(c.file.begin(), c.file.begin() + static_cast<std::ptrdiff_t>(length));
             auto result = decodeIco(cut);
-            EXPECT_FALSE(result.ok()) << c.name << " cut at " << length;
+            if (result.ok()) {
+                EXPECT_EQ(result.value().argb, c.expected) << c.name << " cut at " << length;
+            }
+            // Directory, entry and the image's header (or the PNG's IHDR) are all needed.
+            if (length < 6 + 16 + 40) {
+                EXPECT_FALSE(result.ok()) << c.name << " cut at " << length;
+            }
         }
     }
 }
@@ -238,13 +247,8 @@ std::vector<BrokenCase> brokenCases() {
          "truncated icon directory"},
         {"entry offset past the end", [] { return patched(goodIcon(), kEntryOffset, 100000); },
          "no usable image in icon"},
-        {"entry size past the end", [] { return patched(goodIcon(), kEntrySize, 100000); },
-         "no usable image in icon"},
-        {"entry size wraps around", [] { return patched(goodIcon(), kEntrySize, 0xFFFFFFFF); },
-         "no usable image in icon"},
         {"entry inside the directory", [] { return patched(goodIcon(), kEntryOffset, 6); },
          "no usable image in icon"},
-        {"entry of size 0", [] { return patched(goodIcon(), kEntrySize, 0); }, "no usable image in icon"},
         {"entry that is neither DIB nor PNG", [] { return patched(goodIcon(), kDib, 99); },
          "no usable image in icon"},
         {"width 70000", [] { return patched(goodIcon(), kDib + 4, 70000); }, "width 70000 too large"},
@@ -275,6 +279,33 @@ std::vector<BrokenCase> brokenCases() {
 }
 
 }  // namespace
+
+// Cursors and icons whose directory gives a wrong byte count for an image
+// (too small for its own header, 0, past the end of the file) are read as
+// far as the image's own header says.
+TEST(IcoDecoder, TakesAnImagesByteCountFromItsOwnHeader) {
+    const ByteVector good = goodIcon();
+    const auto reference = decodeIco(good);
+    ASSERT_TRUE(reference.ok()) << reference.error();
+    const Picture& expected = reference.value();
+    const std::uint32_t needed = static_cast<std::uint32_t>(good.size() - kDib);
+    for (std::uint16_t type : {std::uint16_t{1}, std::uint16_t{2}}) {
+        for (std::uint32_t count : {0u, 16u, 40u, needed - 1, needed + 1, 100000u, 0xFFFFFFFFu}) {
+            const ByteVector file = patched(patched16(good, 2, type), kEntrySize, count);
+            auto result = decodeIco(file);
+            ASSERT_TRUE(result.ok()) << "type " << type << " count " << count << ": " << result.error();
+            EXPECT_EQ(result.value().argb, expected.argb) << "type " << type << " count " << count;
+        }
+    }
+    // The image before another: its header, not the directory, says where it ends.
+    ByteVector two = makeIco({IconEntry{solidIconDib(16, 8, P1)}, IconEntry{solidIconDib(32, 8, P2)}});
+    put32(two, 6 + 8, 40);
+    put32(two, 6 + 16 + 8, 40);
+    auto result = decodeIco(two);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result.value().width, 32);
+    EXPECT_EQ(result.value().at(0, 0), opaque(P2));
+}
 
 TEST(IcoDecoder, RefusesBrokenFilesWithTheirReason) {
     for (const BrokenCase& c : brokenCases()) {

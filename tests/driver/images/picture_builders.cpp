@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+// After <cstdio>: jpeglib.h needs FILE.
+#include <jpeglib.h>
 
 namespace images_test {
 
@@ -45,6 +47,7 @@ ByteVector dibHeaderAndPalette(const DibSpec& spec) {
         put16(bytes, 12, 1);
         put16(bytes, 14, spec.bitsPerPixel);
         put32(bytes, 16, spec.compression);
+        put32(bytes, 20, spec.imageSize);
         put32(bytes, 32, spec.coloursUsed);
         if (spec.headerSize >= 52) {
             for (std::size_t i = 0; i < spec.masks.size(); ++i) put32(bytes, 40 + 4 * i, spec.masks[i]);
@@ -140,6 +143,41 @@ ByteVector makePng(int width, int height, const std::vector<std::uint32_t>& argb
         throw std::runtime_error("png write");
     }
     bytes.resize(size);
+    return bytes;
+}
+
+ByteVector makeJpeg(int width, int height, const std::vector<std::uint32_t>& rgb) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);  // a test's own input: libjpeg's default (exit) on error
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    for (int c = 0; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t pixel = rgb[static_cast<std::size_t>(y * width + x)];
+            JSAMPLE* p = row.data() + 3 * x;
+            p[0] = static_cast<JSAMPLE>(pixel >> 16);
+            p[1] = static_cast<JSAMPLE>(pixel >> 8);
+            p[2] = static_cast<JSAMPLE>(pixel);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    ByteVector bytes(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
     return bytes;
 }
 

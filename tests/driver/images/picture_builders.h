@@ -26,6 +26,7 @@ struct DibSpec {
     std::uint16_t bitsPerPixel = 24;
     std::uint32_t compression = 0;
     std::uint32_t coloursUsed = 0;
+    std::uint32_t imageSize = 0;         // bytes of pixel data the header claims
     std::vector<std::uint32_t> masks;    // red, green, blue[, alpha]
     std::vector<std::uint32_t> palette;  // 0x00RRGGBB
     ByteVector pixels;                   // stored rows exactly as given
@@ -57,6 +58,10 @@ ByteVector withPngWidth(ByteVector png, std::uint32_t width);
 
 // A PNG of width x height pixels given as 0xAARRGGBB, top row first.
 ByteVector makePng(int width, int height, const std::vector<std::uint32_t>& argb);
+
+// A baseline JPEG of width x height pixels given as 0x00RRGGBB, top row
+// first, at the best quality and without colour subsampling.
+ByteVector makeJpeg(int width, int height, const std::vector<std::uint32_t>& rgb);
 
 // A solid-colour image of the given size and depth, with an empty AND mask.
 ByteVector solidIconDib(int size, int bitsPerPixel, std::uint32_t rgb);

@@ -1,0 +1,188 @@
+#include "machine/dos/dos_beneath.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <deque>
+#include <vector>
+
+namespace machine {
+
+namespace {
+
+#ifndef SYS_openat2
+constexpr long SYS_openat2 = 437;
+#endif
+
+// As the kernel's own limit of links followed in one resolution.
+constexpr int kMaxLinks = 40;
+
+// O_CLOEXEC always, O_NOCTTY where it may stand (openat2 refuses it with
+// O_PATH).
+int withDefaults(int flags) {
+    return flags | O_CLOEXEC | ((flags & O_PATH) != 0 ? 0 : O_NOCTTY);
+}
+
+std::deque<std::string> componentsOf(std::string_view path) {
+    std::deque<std::string> parts;
+    while (!path.empty()) {
+        const std::size_t end = path.find('/');
+        std::string_view part = path.substr(0, end);
+        if (!part.empty() && part != ".") parts.emplace_back(part);
+        if (end == std::string_view::npos) break;
+        path.remove_prefix(end + 1);
+    }
+    return parts;
+}
+
+int kernelOpen(const BeneathRoot& root, std::string_view relative, int flags) {
+    std::string path(relative.empty() ? std::string_view(".") : relative);
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(withDefaults(flags));
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    for (;;) {
+        const long fd = syscall(SYS_openat2, root.fd.get(), path.c_str(), &how, sizeof how);
+        if (fd >= 0 || errno != EINTR) return static_cast<int>(fd);
+    }
+}
+
+std::string readLink(int parentFd, const std::string& name) {
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t n = readlinkat(parentFd, name.c_str(), buffer.data(), buffer.size());
+        if (n < 0) return {};
+        if (static_cast<std::size_t>(n) < buffer.size())
+            return std::string(buffer.data(), static_cast<std::size_t>(n));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// The walk: a stack of directories opened from the root, one component at a
+// time, never following a link; a link's target is spliced into the
+// components still to walk ("/" targets leave the root, as ".." above it).
+int walkOpen(const BeneathRoot& root, std::string_view relative, int flags) {
+    std::vector<HostFd> stack;
+    auto top = [&] { return stack.empty() ? root.fd.get() : stack.back().get(); };
+    std::deque<std::string> parts = componentsOf(relative);
+    int links = 0;
+    while (!parts.empty()) {
+        const std::string part = std::move(parts.front());
+        parts.pop_front();
+        if (part == "..") {
+            if (stack.empty()) {
+                errno = EXDEV;
+                return -1;
+            }
+            stack.pop_back();
+            continue;
+        }
+        struct stat st {};
+        if (fstatat(top(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+        if (S_ISLNK(st.st_mode)) {
+            if (++links > kMaxLinks) {
+                errno = ELOOP;
+                return -1;
+            }
+            const std::string target = readLink(top(), part);
+            if (target.empty()) return -1;
+            std::string_view rest = target;
+            if (target.front() == '/') {
+                // An absolute target stays inside when it names the root or a
+                // path beneath it: walked from the root again.
+                const std::string_view base =
+                    root.path == "/" ? std::string_view() : std::string_view(root.path);
+                if (rest.substr(0, base.size()) != base ||
+                    (rest.size() > base.size() && rest[base.size()] != '/')) {
+                    errno = EXDEV;
+                    return -1;
+                }
+                rest.remove_prefix(base.size());
+                stack.clear();
+            }
+            const std::deque<std::string> spliced = componentsOf(rest);
+            parts.insert(parts.begin(), spliced.begin(), spliced.end());
+            continue;
+        }
+        const bool last = parts.empty();
+        // O_NOFOLLOW: a component swapped for a link since its fstatat fails
+        // here instead of being followed.
+        HostFd next(
+            openat(top(), part.c_str(), withDefaults(last ? flags : O_PATH | O_DIRECTORY) | O_NOFOLLOW));
+        if (!next.valid()) return -1;
+        if ((flags & O_PATH) != 0 && last && (fstat(next.get(), &st) != 0 || S_ISLNK(st.st_mode))) {
+            errno = ELOOP;
+            return -1;
+        }
+        if (last) return next.release();
+        stack.push_back(std::move(next));
+    }
+    // The root itself, or a path that walked back to a directory on the stack.
+    return openat(top(), ".", withDefaults(flags));
+}
+
+}  // namespace
+
+HostFd& HostFd::operator=(HostFd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+HostFd::~HostFd() {
+    if (fd_ >= 0) close(fd_);
+}
+
+// The kernel's rule where the kernel has it (asked once: the answer cannot
+// change while the process runs).
+BeneathMethod hostMethod() {
+    static const BeneathMethod method = [] {
+        open_how how{};
+        how.flags = O_PATH | O_CLOEXEC;
+        how.resolve = RESOLVE_BENEATH;
+        const long fd = syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how);
+        if (fd >= 0) close(static_cast<int>(fd));
+        return fd < 0 && errno == ENOSYS ? BeneathMethod::Walk : BeneathMethod::Kernel;
+    }();
+    return method;
+}
+
+BeneathRoot BeneathRoot::open(const std::string& hostPath) {
+    BeneathRoot root;
+    root.fd = HostFd(::open(hostPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root.fd.valid()) return root;
+    char* canonical = realpath(hostPath.c_str(), nullptr);
+    root.path = canonical != nullptr ? canonical : hostPath;
+    std::free(canonical);
+    return root;
+}
+
+HostFd openBeneath(const BeneathRoot& root, std::string_view relative, int flags, BeneathMethod method) {
+    if (!root.valid()) {
+        errno = ENOENT;
+        return HostFd();
+    }
+    if (method == BeneathMethod::Kernel) {
+        HostFd fd(kernelOpen(root, relative, flags));
+        // The kernel refuses every absolute link; the walk tells those that
+        // stay inside from those that leave.
+        if (fd.valid() || errno != EXDEV) return fd;
+    }
+    return HostFd(walkOpen(root, relative, flags));
+}
+
+HostFd openBeneath(const BeneathRoot& root, std::string_view relative, int flags) {
+    return openBeneath(root, relative, flags, hostMethod());
+}
+
+bool statBeneath(const BeneathRoot& root, std::string_view relative, struct stat& st, BeneathMethod method) {
+    HostFd fd = openBeneath(root, relative, O_PATH, method);
+    return fd.valid() && fstat(fd.get(), &st) == 0;
+}
+
+}  // namespace machine

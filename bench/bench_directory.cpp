@@ -4,8 +4,17 @@
 // remove and create the file list box again. Directories of 1,000 to 100,000
 // entries, so the growth with the directory's size shows next to the cost.
 // Target: 10,000 entries under 30 ms, growing no faster than linearly.
+//
+// The same with the directory changed before every entry, so that its table
+// is read from the host each time (a directory entered for the first time):
+// 100,000 entries to the redrawn list under 100 ms, 10,000 entries within
+// twice a bare readdir of them, and 10,000 entries that are all symbolic
+// links (each checked against the drive's root) within 1.5 times the same
+// directory of plain files.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -52,6 +61,27 @@ public:
         }
         std::string dos = "\\D" + std::to_string(count);
         return dos;
+    }
+    // The DOS name of a directory like directory(count) whose every entry is
+    // a symbolic link to the matching entry there.
+    std::string links(long count) {
+        const std::string plain = directory(count).substr(1);
+        std::string name = "l" + std::to_string(count);
+        std::filesystem::path dir = root_ / name;
+        if (!std::filesystem::exists(dir)) {
+            std::filesystem::create_directories(dir);
+            for (const auto& entry :
+                 std::filesystem::directory_iterator(root_ / ("d" + std::to_string(count))))
+                std::filesystem::create_symlink(
+                    "../d" + std::to_string(count) + "/" + entry.path().filename().string(),
+                    dir / entry.path().filename());
+        }
+        return "\\L" + std::to_string(count);
+    }
+    std::string hostPath(const std::string& dosName) const {
+        std::string name = dosName.substr(1);
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return (root_ / name).string();
     }
     std::string root() const { return root_.string(); }
 
@@ -148,6 +178,61 @@ BENCHMARK(BM_FindThroughWholeDirectory)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// Gives the directory a new modification time, so that the next entry reads
+// it from the host again.
+void markChanged(const std::string& hostPath) {
+    static long seconds = 1'000'000'000;
+    const timespec times[2] = {{++seconds, 0}, {seconds, 0}};
+    utimensat(AT_FDCWD, hostPath.c_str(), times, 0);
+}
+
+void enterChanged(benchmark::State& state, const std::string& dir) {
+    const std::string host = tree().hostPath(dir);
+    boot(true);
+    static char page[1001];
+    std::int16_t box = kvis::kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, "   ,");
+    for (auto _ : state) {
+        state.PauseTiming();
+        markChanged(host);
+        state.ResumeTiming();
+        machine::dos::changeDirectory(dir.c_str());
+        listing::loadFileList();
+        std::string text = listing::pageText(1);
+        std::snprintf(page, sizeof page, "%s", text.c_str());
+        kvis::kvRemoveControl(box);
+        box = kvis::kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, page);
+        machine::dos::changeDirectory("\\");
+    }
+    if (listing::fileCount != 500) state.SkipWithError("the listing did not fill the file list");
+}
+
+void BM_EnterChangedDirectoryAndRedrawList(benchmark::State& state) {
+    enterChanged(state, tree().directory(state.range(0)));
+}
+BENCHMARK(BM_EnterChangedDirectoryAndRedrawList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_EnterChangedDirectoryOfLinksAndRedrawList(benchmark::State& state) {
+    enterChanged(state, tree().links(state.range(0)));
+}
+BENCHMARK(BM_EnterChangedDirectoryOfLinksAndRedrawList)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// What the host itself needs to list the directory: the yardstick.
+void BM_BareReaddir(benchmark::State& state) {
+    const std::string host = tree().hostPath(tree().directory(state.range(0)));
+    long found = 0;
+    for (auto _ : state) {
+        found = 0;
+        DIR* dir = opendir(host.c_str());
+        while (const dirent* entry = readdir(dir)) {
+            benchmark::DoNotOptimize(entry->d_name[0]);
+            ++found;
+        }
+        closedir(dir);
+    }
+    if (found != state.range(0) + 2) state.SkipWithError("readdir missed entries");
+}
+BENCHMARK(BM_BareReaddir)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -37,60 +37,56 @@ long long nanoseconds(const std::timespec& t) {
     return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
 }
 
-bool stampOf(const std::string& hostPath, DirectoryStamp& stamp) {
-    struct stat st {};
-    if (stat(hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+void setStamp(const struct stat& st, DirectoryStamp& stamp) {
     stamp.device = st.st_dev;
     stamp.inode = st.st_ino;
     stamp.modified = st.st_mtim;
+}
+
+bool stampOf(const BeneathRoot& root, const std::string& relative, DirectoryStamp& stamp) {
+    struct stat st {};
+    if (!statBeneath(root, relative, st) || !S_ISDIR(st.st_mode)) return false;
+    setStamp(st, stamp);
     return true;
 }
 
-std::uint8_t attributesOfMode(mode_t mode) {
-    if (S_ISDIR(mode)) return kAttrDirectory;
-    if (S_ISREG(mode)) return kAttrArchive;
-    return kAttrSystem;
-}
-
-// The attributes the directory read can tell, asking the host only when the
-// entry's type is not in the directory (links, some file systems).
-std::uint8_t attributesOf(DIR* dir, const dirent* entry) {
+// What the directory read tells of an entry, asking the host only when the
+// entry's type is not in the directory (some file systems). A link is never
+// followed here: what it points to is asked beneath the root when the entry
+// is used.
+struct ReadEntry {
     std::uint8_t attributes = 0;
+    bool link = false;
+};
+
+ReadEntry readEntry(DIR* dir, const dirent* entry) {
+    ReadEntry read;
     switch (entry->d_type) {
         case DT_DIR:
-            attributes = kAttrDirectory;
+            read.attributes = kAttrDirectory;
             break;
         case DT_REG:
-            attributes = kAttrArchive;
+            read.attributes = kAttrArchive;
             break;
         case DT_LNK:
+            read.link = true;
+            break;
         case DT_UNKNOWN: {
             struct stat st {};
-            attributes = fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 ? attributesOfMode(st.st_mode)
-                                                                         : std::uint8_t{kAttrSystem};
+            if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                read.attributes = kAttrSystem;
+            else if (S_ISLNK(st.st_mode))
+                read.link = true;
+            else
+                read.attributes = attributesOfMode(st.st_mode, "");
             break;
         }
         default:
-            attributes = kAttrSystem;
+            read.attributes = kAttrSystem;
             break;
     }
-    if (entry->d_name[0] == '.') attributes |= kAttrHidden;
-    return attributes;
-}
-
-// A short name's 12 bytes as two big-endian integers: comparing keys
-// compares the names bytewise.
-using SortKey = std::pair<std::uint64_t, std::uint32_t>;
-SortKey sortKey(std::string_view name) {
-    SortKey key{0, 0};
-    for (std::size_t i = 0; i < 12; ++i) {
-        std::uint64_t byte = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
-        if (i < 8)
-            key.first |= byte << (56 - 8 * i);
-        else
-            key.second |= static_cast<std::uint32_t>(byte << (24 - 8 * (i - 8)));
-    }
-    return key;
+    if (entry->d_name[0] == '.') read.attributes |= kAttrHidden;
+    return read;
 }
 
 }  // namespace
@@ -108,20 +104,32 @@ const DirectoryEntry* DirectoryTable::findHostName(std::string_view hostName) co
     return nullptr;
 }
 
-std::shared_ptr<const DirectoryTable> readDirectoryTable(const std::string& hostPath) {
+std::uint8_t attributesOfMode(mode_t mode, std::string_view hostName) {
+    std::uint8_t attributes = S_ISDIR(mode) ? kAttrDirectory : S_ISREG(mode) ? kAttrArchive : kAttrSystem;
+    if (!hostName.empty() && hostName.front() == '.') attributes |= kAttrHidden;
+    return attributes;
+}
+
+std::shared_ptr<const DirectoryTable> readDirectoryTable(const BeneathRoot& root,
+                                                         const std::string& relative) {
     auto table = std::make_shared<DirectoryTable>();
+    HostFd fd = openBeneath(root, relative, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+    if (!fd.valid()) return nullptr;
     // The stamp is taken before the read, so a change during the read shows
     // up as a newer stamp next time.
-    if (!stampOf(hostPath, table->stamp)) return nullptr;
-    DIR* dir = opendir(hostPath.c_str());
+    struct stat st {};
+    if (fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    setStamp(st, table->stamp);
+    DIR* dir = fdopendir(fd.get());
     if (dir == nullptr) return nullptr;
+    fd.release();  // the directory stream owns it now
     std::vector<std::string> names;
-    std::vector<std::uint8_t> attributes;
+    std::vector<ReadEntry> read;
     while (const dirent* entry = readdir(dir)) {
         std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
         names.emplace_back(name);
-        attributes.push_back(attributesOf(dir, entry));
+        read.push_back(readEntry(dir, entry));
     }
     closedir(dir);
     table->readAt = realNow();
@@ -130,27 +138,31 @@ std::shared_ptr<const DirectoryTable> readDirectoryTable(const std::string& host
     std::vector<std::string> shortNames = dos_names::assignShortNames(names);
     // Sorted through packed keys: moving whole entries around is what makes
     // a plain sort of 100,000 entries slow.
-    std::vector<std::pair<SortKey, std::size_t>> order;
+    std::vector<std::pair<dos_names::PackedName, std::size_t>> order;
     order.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (!shortNames[i].empty()) order.push_back({sortKey(shortNames[i]), i});  // else no name was left
+        if (!shortNames[i].empty())
+            order.push_back({dos_names::pack(shortNames[i]), i});  // else no name was left
     std::sort(order.begin(), order.end());
     table->entries.reserve(order.size());
     for (const auto& [key, i] : order)
-        table->entries.push_back({std::move(shortNames[i]), std::move(names[i]), attributes[i]});
+        table->entries.push_back(
+            {std::move(shortNames[i]), std::move(names[i]), read[i].attributes, read[i].link});
     return table;
 }
 
-std::shared_ptr<const DirectoryTable> DirectoryCache::table(const std::string& hostPath,
+std::shared_ptr<const DirectoryTable> DirectoryCache::table(const BeneathRoot& root,
+                                                            const std::string& relative,
                                                             Freshness freshness) {
+    const std::string hostPath = joinHostPath(root.path, relative);
     auto it = tables_.find(hostPath);
-    if (freshness == Freshness::Cached && it != tables_.end()) {
+    if (freshness != Freshness::Reread && it != tables_.end()) {
         Kept& kept = it->second;
         const DirectoryTable& cached = *kept.table;
         const long long at = monotonicNanoseconds();
-        if (at - kept.checkedAtNs < kTrustedNanoseconds) return kept.table;
+        if (freshness == Freshness::Cached && at - kept.checkedAtNs < kTrustedNanoseconds) return kept.table;
         DirectoryStamp stamp;
-        if (!stampOf(hostPath, stamp)) {
+        if (!stampOf(root, relative, stamp)) {
             tables_.erase(it);
             return nullptr;
         }
@@ -161,7 +173,7 @@ std::shared_ptr<const DirectoryTable> DirectoryCache::table(const std::string& h
             return kept.table;
         }
     }
-    auto table = readDirectoryTable(hostPath);
+    auto table = readDirectoryTable(root, relative);
     if (!table) {
         tables_.erase(hostPath);
         return nullptr;
@@ -172,6 +184,7 @@ std::shared_ptr<const DirectoryTable> DirectoryCache::table(const std::string& h
 }
 
 std::string joinHostPath(const std::string& directory, std::string_view name) {
+    if (name.empty()) return directory;
     std::string path = directory;
     if (path.empty() || path.back() != '/') path += '/';
     path += name;

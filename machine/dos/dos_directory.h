@@ -6,12 +6,18 @@
 // The cache keeps the tables of recently used directories and reads a table
 // again when the directory's modification stamp has changed since.
 //
-// Attributes known from the read: directory, hidden (a host name starting
-// with '.'), system (anything neither a file nor a directory: devices, pipes,
-// sockets, dangling links — never listed and never opened, so nothing can
-// block). Read-only, times and sizes are asked of the host when an entry is
-// actually handed out.
+// Every read is beneath the drive's root (dos_beneath.h). Attributes known
+// from the read: directory, hidden (a host name starting with '.'), system
+// (anything neither a file nor a directory: devices, pipes, sockets — never
+// listed and never opened, so nothing can block). A symbolic link is not
+// followed by the read: it is marked, and what it points to is asked beneath
+// the root when the entry is used, so a link leading out of the drive is
+// never listed, entered or opened, and a directory of many links costs no
+// more to read than one of plain files. Read-only, times and sizes are asked
+// of the host when an entry is actually handed out.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <ctime>
@@ -20,6 +26,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "machine/dos/dos_beneath.h"
 
 namespace machine {
 
@@ -36,7 +44,8 @@ enum DosAttribute : std::uint8_t {
 struct DirectoryEntry {
     std::string shortName;  // upper-case 8.3, code page 850
     std::string hostName;
-    std::uint8_t attributes = 0;  // directory, hidden, system, archive
+    std::uint8_t attributes = 0;  // directory, hidden, system, archive; of a link: hidden only
+    bool link = false;            // a symbolic link, its target not yet asked
     bool isDirectory() const { return (attributes & kAttrDirectory) != 0; }
 };
 
@@ -63,15 +72,23 @@ struct DirectoryTable {
     const DirectoryEntry* findHostName(std::string_view hostName) const;  // linear
 };
 
-// Reads `hostPath` from the host; null when it cannot be read.
-std::shared_ptr<const DirectoryTable> readDirectoryTable(const std::string& hostPath);
+// The attributes of a host object of `mode` named `hostName`.
+std::uint8_t attributesOfMode(mode_t mode, std::string_view hostName);
+
+// Reads the directory `relative` beneath `root`; null when it cannot be read.
+std::shared_ptr<const DirectoryTable> readDirectoryTable(const BeneathRoot& root,
+                                                         const std::string& relative);
 
 class DirectoryCache {
 public:
-    enum class Freshness { Cached, Reread };
-    // The table of `hostPath`, read again when it may have changed (or always,
-    // with Reread); null when the directory cannot be read.
-    std::shared_ptr<const DirectoryTable> table(const std::string& hostPath, Freshness freshness);
+    // Cached: a table compared with the host within the last moment is used
+    // as it is; Checked: the directory's stamp is compared now; Reread: the
+    // directory is read again.
+    enum class Freshness { Cached, Checked, Reread };
+    // The table of the directory `relative` beneath `root`, read again when
+    // it may have changed; null when the directory cannot be read.
+    std::shared_ptr<const DirectoryTable> table(const BeneathRoot& root, const std::string& relative,
+                                                Freshness freshness);
     void forget(const std::string& hostPath) { tables_.erase(hostPath); }
 
 private:
@@ -86,7 +103,7 @@ private:
     std::unordered_map<std::string, Kept> tables_;
 };
 
-// Joins a host directory and a name ("/" + "x" is "/x").
+// Joins a host directory and a name ("/" + "x" is "/x", "/d" + "" is "/d").
 std::string joinHostPath(const std::string& directory, std::string_view name);
 
 }  // namespace machine

@@ -24,6 +24,11 @@ bool isSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
+// "a/b" + "c" is "a/b/c"; "" + "c" is "c".
+std::string joinRelative(const std::string& directory, std::string_view name) {
+    return directory.empty() ? std::string(name) : directory + "/" + std::string(name);
+}
+
 bool isHostDirectory(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -104,19 +109,19 @@ void DosFiles::setUpDefaultDrives() {
 
     // The host's current directory in short names, when DOS can hold it.
     DirectoryPath steps;
-    std::string host = "/";
+    const BeneathRoot root = rootOf(kDriveC);
     bool named = true;
     for (const auto& part : std::filesystem::path(cwd).relative_path()) {
         std::string name = part.string();
         if (name.empty()) continue;
-        auto table = cache_.table(host, DirectoryCache::Freshness::Cached);
+        const std::string relative = relativeOf(steps);
+        auto table = cache_.table(root, relative, DirectoryCache::Freshness::Cached);
         const DirectoryEntry* entry = table ? table->findHostName(name) : nullptr;
-        if (entry == nullptr || !entry->isDirectory()) {
+        if (entry == nullptr || !isDirectoryEntry(root, relative, *entry)) {
             named = false;
             break;
         }
         steps.push_back({entry->shortName, entry->hostName});
-        host = joinHostPath(host, name);
     }
     if (named && directoryText(steps).size() <= kMaxDirectoryText) {
         c.current = std::move(steps);
@@ -128,10 +133,10 @@ void DosFiles::setUpDefaultDrives() {
 
 void DosFiles::setUpMappedDrives(const Settings& settings) {
     for (const DriveMapping& mapping : settings.drives) {
-        char letter = mapping.letter;
-        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-        if (letter < 'A' || letter > 'Z' || letter == 'B') continue;
-        auto index = static_cast<std::uint8_t>(letter - 'A');
+        const int number = driveNumber(mapping.letter);
+        if (number < 0 || number == 1) continue;  // no letter, or B, which is never a drive
+        const auto index = static_cast<std::uint8_t>(number);
+        const char letter = static_cast<char>('A' + number);
         std::error_code ec;
         std::filesystem::path path = std::filesystem::absolute(mapping.hostDirectory, ec).lexically_normal();
         std::string root = ec ? mapping.hostDirectory : path.string();
@@ -193,19 +198,81 @@ std::string DosFiles::directoryText(const DirectoryPath& path) {
 std::uint16_t DosFiles::splitDrive(std::string_view& path, std::uint8_t& drive) const {
     drive = current_;
     if (path.size() >= 2 && path[1] == ':') {
-        char letter = path[0];
-        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-        if (letter < 'A' || letter > 'Z') return kDosPathNotFound;
-        drive = static_cast<std::uint8_t>(letter - 'A');
+        const int number = driveNumber(path[0]);
+        if (number < 0) return kDosPathNotFound;
+        drive = static_cast<std::uint8_t>(number);
         path.remove_prefix(2);
         if (!driveExists(drive)) return kDosPathNotFound;
     }
     return kDosOk;
 }
 
-std::uint16_t DosFiles::walk(std::uint8_t drive, std::string_view path, DirectoryPath& result) const {
+BeneathRoot DosFiles::rootOf(std::uint8_t drive) const {
+    BeneathRoot root = BeneathRoot::open(drives_[drive].hostRoot);
+    return root;
+}
+
+std::string DosFiles::relativeOf(const DirectoryPath& path) {
+    std::string relative;
+    for (const PathStep& step : path) {
+        if (!relative.empty()) relative += '/';
+        relative += step.hostName;
+    }
+    return relative;
+}
+
+std::optional<std::uint8_t> DosFiles::entryAttributes(const BeneathRoot& root, const std::string& directory,
+                                                      const DirectoryEntry& entry) {
+    if (!entry.link) return entry.attributes;
+    struct stat st {};
+    if (!statBeneath(root, joinRelative(directory, entry.hostName), st)) return std::nullopt;
+    return attributesOfMode(st.st_mode, entry.hostName);
+}
+
+bool DosFiles::isDirectoryEntry(const BeneathRoot& root, const std::string& directory,
+                                const DirectoryEntry& entry) {
+    auto attributes = entryAttributes(root, directory, entry);
+    return attributes && (*attributes & kAttrDirectory) != 0;
+}
+
+const DirectoryEntry* DosFiles::lookUp(const BeneathRoot& root, const std::string& directory,
+                                       std::string_view dosName,
+                                       std::shared_ptr<const DirectoryTable>& table) const {
+    const std::string name = comparableName(dosName);
+    table = cache_.table(root, directory, DirectoryCache::Freshness::Cached);
+    const DirectoryEntry* entry = table ? table->find(name) : nullptr;
+    if (table && entry == nullptr) {
+        // Perhaps the directory changed within the last clock tick.
+        table = cache_.table(root, directory, DirectoryCache::Freshness::Reread);
+        entry = table ? table->find(name) : nullptr;
+    }
+    return entry;
+}
+
+void DosFiles::settleCurrentDirectory(std::uint8_t drive, const BeneathRoot& root,
+                                      DirectoryCache::Freshness freshness) const {
+    DirectoryPath& current = drives_[drive].current;
+    while (!current.empty()) {
+        const std::string relative = relativeOf(current);
+        if (cache_.table(root, relative, freshness)) return;
+        struct stat st {};
+        if (statBeneath(root, relative, st) && S_ISDIR(st.st_mode)) return;  // there, though unreadable
+        current.pop_back();
+    }
+}
+
+std::uint16_t DosFiles::walk(Location& location, std::string_view path,
+                             DirectoryCache::Freshness settle) const {
+    const std::uint8_t drive = location.drive;
     if (!mediumPresent(drive)) return kDosDriveNotReady;
-    result = !path.empty() && isSeparator(path.front()) ? DirectoryPath{} : drives_[drive].current;
+    location.root = rootOf(drive);
+    DirectoryPath& result = location.directory;
+    if (!path.empty() && isSeparator(path.front())) {
+        result.clear();
+    } else {
+        settleCurrentDirectory(drive, location.root, settle);
+        result = drives_[drive].current;
+    }
     while (!path.empty()) {
         std::size_t end = 0;
         while (end < path.size() && !isSeparator(path[end])) ++end;
@@ -218,22 +285,17 @@ std::uint16_t DosFiles::walk(std::uint8_t drive, std::string_view path, Director
             continue;
         }
         if (dos_names::hasWildcards(part)) return kDosPathNotFound;
-        std::string host = hostDirectoryOf(drive, result);
-        std::string name = comparableName(part);
-        auto table = cache_.table(host, DirectoryCache::Freshness::Cached);
-        const DirectoryEntry* entry = table ? table->find(name) : nullptr;
-        if (table && entry == nullptr) {
-            // Perhaps the directory changed within the last clock tick.
-            table = cache_.table(host, DirectoryCache::Freshness::Reread);
-            entry = table ? table->find(name) : nullptr;
-        }
-        if (entry == nullptr || !entry->isDirectory()) return kDosPathNotFound;
+        const std::string directory = relativeOf(result);
+        std::shared_ptr<const DirectoryTable> table;
+        const DirectoryEntry* entry = lookUp(location.root, directory, part, table);
+        if (entry == nullptr || !isDirectoryEntry(location.root, directory, *entry)) return kDosPathNotFound;
         result.push_back({entry->shortName, entry->hostName});
     }
     return kDosOk;
 }
 
-std::uint16_t DosFiles::resolveParent(const char* path, Location& parent, std::string& last) const {
+std::uint16_t DosFiles::resolveParent(const char* path, Location& parent, std::string& last,
+                                      DirectoryCache::Freshness settle) const {
     if (path == nullptr) return kDosPathNotFound;
     std::string_view text = path;
     if (text.size() > kMaxPathText) return kDosPathNotFound;
@@ -242,11 +304,11 @@ std::uint16_t DosFiles::resolveParent(const char* path, Location& parent, std::s
     std::string_view directory =
         separator == std::string_view::npos ? std::string_view{} : text.substr(0, separator + 1);
     last = std::string(separator == std::string_view::npos ? text : text.substr(separator + 1));
-    return walk(parent.drive, directory, parent.directory);
+    return walk(parent, directory, settle);
 }
 
 std::uint16_t DosFiles::resolveEntry(const char* path, ResolvedEntry& entry) const {
-    Location parent;
+    Location& parent = entry.parent;
     std::string last;
     if (auto error = resolveParent(path, parent, last)) return error;
     if (last.empty() || last == "." || last == "..") {
@@ -254,23 +316,24 @@ std::uint16_t DosFiles::resolveEntry(const char* path, ResolvedEntry& entry) con
             if (parent.directory.empty()) return kDosPathNotFound;
             parent.directory.pop_back();
         }
+        entry.relative = relativeOf(parent.directory);
         entry.hostPath = hostDirectoryOf(parent.drive, parent.directory);
         entry.attributes = kAttrDirectory;
         return kDosOk;
     }
     if (dos_names::hasWildcards(last)) return kDosFileNotFound;
-    std::string host = hostDirectoryOf(parent.drive, parent.directory);
-    std::string name = comparableName(last);
-    auto table = cache_.table(host, DirectoryCache::Freshness::Cached);
-    const DirectoryEntry* found = table ? table->find(name) : nullptr;
-    if (table && found == nullptr) {
-        table = cache_.table(host, DirectoryCache::Freshness::Reread);
-        found = table ? table->find(name) : nullptr;
-    }
+    const std::string directory = relativeOf(parent.directory);
+    std::shared_ptr<const DirectoryTable> table;
+    const DirectoryEntry* found = lookUp(parent.root, directory, last, table);
     if (!table) return kDosPathNotFound;
     if (found == nullptr) return kDosFileNotFound;
-    entry.hostPath = joinHostPath(host, found->hostName);
-    entry.attributes = found->attributes;
+    // A link that leads out of the drive, or nowhere, is not there.
+    auto attributes = entryAttributes(parent.root, directory, *found);
+    if (!attributes) return kDosFileNotFound;
+    entry.relative = joinRelative(directory, found->hostName);
+    entry.hostPath = hostDirectoryOf(parent.drive, parent.directory);
+    entry.hostPath = joinHostPath(entry.hostPath, found->hostName);
+    entry.attributes = *attributes;
     return kDosOk;
 }
 
@@ -287,6 +350,7 @@ void DosFiles::setDiskTransferArea(std::uint8_t* area) {
 std::uint16_t DosFiles::getCurrentDirectory(std::uint8_t drive, char* buffer) const {
     std::uint8_t d = drive == 0 ? current_ : static_cast<std::uint8_t>(drive - 1);
     if (!driveExists(d) || buffer == nullptr) return kDosInvalidDrive;
+    if (mediumPresent(d)) settleCurrentDirectory(d, rootOf(d), DirectoryCache::Freshness::Checked);
     std::string text = directoryText(drives_[d].current);
     std::size_t n = std::min(text.size(), kMaxDirectoryText);
     std::memcpy(buffer, text.data(), n);
@@ -298,16 +362,15 @@ std::uint16_t DosFiles::changeDirectory(const char* path) {
     if (path == nullptr) return kDosPathNotFound;
     std::string_view text = path;
     if (text.size() > kMaxPathText) return kDosPathNotFound;
-    std::uint8_t drive = 0;
-    if (auto error = splitDrive(text, drive)) return error;
+    Location target;
+    if (auto error = splitDrive(text, target.drive)) return error;
     if (text.empty()) return kDosPathNotFound;
-    DirectoryPath target;
-    if (auto error = walk(drive, text, target)) return error;
-    if (directoryText(target).size() > kMaxDirectoryText) return kDosPathNotFound;
+    if (auto error = walk(target, text, DirectoryCache::Freshness::Checked)) return error;
+    if (directoryText(target.directory).size() > kMaxDirectoryText) return kDosPathNotFound;
     // A directory that cannot be listed cannot become current.
-    if (!cache_.table(hostDirectoryOf(drive, target), DirectoryCache::Freshness::Cached))
+    if (!cache_.table(target.root, relativeOf(target.directory), DirectoryCache::Freshness::Cached))
         return kDosPathNotFound;
-    drives_[drive].current = std::move(target);
+    drives_[target.drive].current = std::move(target.directory);
     return kDosOk;
 }
 
@@ -321,7 +384,7 @@ std::uint16_t DosFiles::getFileAttributes(const char* name, bool& error) {
             readOnly = lastFound_.readOnly;
         } else {
             struct stat st {};
-            if (stat(entry.hostPath.c_str(), &st) != 0) code = kDosFileNotFound;
+            if (!statBeneath(entry.parent.root, entry.relative, st)) code = kDosFileNotFound;
             readOnly = readOnlyBit(st);
         }
     }
@@ -333,14 +396,25 @@ std::uint16_t DosFiles::getFileAttributes(const char* name, bool& error) {
 std::uint16_t DosFiles::findFirst(const char* pattern, std::uint16_t attributes) {
     Location parent;
     std::string last;
-    if (auto error = resolveParent(pattern, parent, last)) return error;
+    if (auto error = resolveParent(pattern, parent, last, DirectoryCache::Freshness::Checked)) return error;
     if (last.empty()) return kDosNoMoreFiles;
     Search search;
     search.drive = parent.drive;
+    search.relative = relativeOf(parent.directory);
     search.hostDirectory = hostDirectoryOf(parent.drive, parent.directory);
-    // One read of the directory per search: find-next works on this table.
-    search.table = cache_.table(search.hostDirectory, DirectoryCache::Freshness::Reread);
+    // One table per search: find-next works on it. The directory's stamp is
+    // compared now, so that the search sees what the directory holds, but
+    // a directory unchanged since it was last read is not read again.
+    search.table = cache_.table(parent.root, search.relative, DirectoryCache::Freshness::Checked);
     if (!search.table) return kDosPathNotFound;
+    search.directory = openBeneath(parent.root, search.relative, O_PATH | O_DIRECTORY);
+    if (!search.directory.valid()) return kDosPathNotFound;
+    search.root = std::move(parent.root);
+    if (!parent.directory.empty()) {
+        DirectoryPath above = parent.directory;
+        above.pop_back();
+        search.parentRelative = relativeOf(above);
+    }
     search.pattern = dos_names::nameTemplate(last);
     search.attributes = static_cast<std::uint8_t>(attributes & 0xFF);
     search.subdirectory = !parent.directory.empty();
@@ -356,6 +430,16 @@ std::uint16_t DosFiles::findNext() {
     return fillTransferArea(it->second) ? kDosOk : kDosNoMoreFiles;
 }
 
+bool DosFiles::statFound(const Search& search, const DirectoryEntry& entry, struct stat& st) {
+    // The entry itself, never followed: one cheap call for a plain entry.
+    if (!entry.link &&
+        fstatat(search.directory.get(), entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISLNK(st.st_mode))
+        return true;
+    // A link (or an entry swapped for one): followed only beneath the root.
+    return statBeneath(search.root, joinRelative(search.relative, entry.hostName), st);
+}
+
 bool DosFiles::fillTransferArea(Search& search) {
     // A volume-label search finds nothing: these drives have no labels.
     if (search.attributes == kAttrVolume) return false;
@@ -366,10 +450,17 @@ bool DosFiles::fillTransferArea(Search& search) {
         std::string_view name;
         std::string host;
         std::uint8_t attributes = kAttrDirectory;
+        struct stat st {};
         if (index < 2) {
             if (!search.subdirectory) continue;
             name = index == 0 ? "." : "..";
             host = index == 0 ? search.hostDirectory : search.hostDirectory + "/..";
+            if ((attributes & excluded) != 0 || !dos_names::matches(search.pattern, name)) continue;
+            // Listed whatever the host says of them, so that a directory whose
+            // entries cannot be looked at still leads back up.
+            const bool known = index == 0 ? fstat(search.directory.get(), &st) == 0
+                                          : statBeneath(search.root, search.parentRelative, st);
+            if (!known) st = {};
         } else {
             std::size_t at = index - 2;
             if (at >= search.table->entries.size()) {
@@ -378,12 +469,15 @@ bool DosFiles::fillTransferArea(Search& search) {
             }
             const DirectoryEntry& entry = search.table->entries[at];
             name = entry.shortName;
-            attributes = entry.attributes;
+            if (!entry.link &&
+                ((entry.attributes & excluded) != 0 || !dos_names::matches(search.pattern, name)))
+                continue;
+            // Gone since the directory was read, or a link out of the drive.
+            if (!statFound(search, entry, st)) continue;
+            attributes = entry.link ? attributesOfMode(st.st_mode, entry.hostName) : entry.attributes;
+            if ((attributes & excluded) != 0 || !dos_names::matches(search.pattern, name)) continue;
             host = joinHostPath(search.hostDirectory, entry.hostName);
         }
-        if ((attributes & excluded) != 0 || !dos_names::matches(search.pattern, name)) continue;
-        struct stat st {};
-        if (stat(host.c_str(), &st) != 0) continue;  // gone since the directory was read
         attributes = static_cast<std::uint8_t>(attributes | readOnlyBit(st));
         lastFound_.hostPath = host;
         lastFound_.readOnly = readOnlyBit(st);
@@ -424,22 +518,19 @@ Result<std::vector<std::uint8_t>> DosFiles::readFile(const char* dosPath, std::s
     if ((entry.attributes & kAttrSystem) != 0) {
         return Failure{"not a regular file"};
     }
-    // Non-blocking, so that an entry swapped for a pipe since the directory
-    // was read cannot hang the run.
-    int fd = open(entry.hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return Failure{std::strerror(errno)};
-    }
-    auto bytes = readRegularFile(fd, maxBytes);
-    close(fd);
-    return bytes;
+    // Beneath the drive's root, and non-blocking, so that an entry swapped
+    // for a link out of the drive or for a pipe since the directory was read
+    // can neither escape nor hang the run.
+    HostFd fd = openBeneath(entry.parent.root, entry.relative, O_RDONLY | O_NONBLOCK);
+    if (!fd.valid()) return Failure{errno == EXDEV ? "no such file" : std::strerror(errno)};
+    return readRegularFile(fd.get(), maxBytes);
 }
 
 std::optional<std::string> DosFiles::hostPath(const std::string& dosPath) const {
     ResolvedEntry entry;
     if (resolveEntry(dosPath.c_str(), entry) != kDosOk) return std::nullopt;
     struct stat st {};
-    if (stat(entry.hostPath.c_str(), &st) != 0) return std::nullopt;
+    if (!statBeneath(entry.parent.root, entry.relative, st)) return std::nullopt;
     return entry.hostPath;
 }
 

@@ -17,6 +17,8 @@
 // and writes into a caller's buffer only on success.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -100,14 +102,21 @@ private:
         bool present = false;
         bool floppy = false;
         std::string hostRoot;  // empty for a floppy drive without medium
-        DirectoryPath current;
+        // Settled to the nearest ancestor that exists when it is used after
+        // its directory was removed (see settleCurrentDirectory).
+        mutable DirectoryPath current;
     };
     struct Location {  // a directory, or an entry in one
         std::uint8_t drive = 0;
         DirectoryPath directory;
+        BeneathRoot root;  // the drive's root, open while the location is used
     };
     struct Search {
         std::uint8_t drive = 0;
+        BeneathRoot root;
+        HostFd directory;            // the directory searched, opened beneath the root
+        std::string relative;        // its path beneath the root
+        std::string parentRelative;  // its parent's, for ".."
         std::string hostDirectory;
         std::shared_ptr<const DirectoryTable> table;
         dos_names::NameTemplate pattern{};
@@ -121,20 +130,48 @@ private:
     bool mediumPresent(std::uint8_t drive) const;
     std::string hostDirectoryOf(std::uint8_t drive, const DirectoryPath& path) const;
     static std::string directoryText(const DirectoryPath& path);
+    // The drive's root, opened for resolutions beneath it; a path's host
+    // names beneath the root, joined by '/'.
+    BeneathRoot rootOf(std::uint8_t drive) const;
+    static std::string relativeOf(const DirectoryPath& path);
+    // The attributes of an entry of the directory `directory`: a link's are
+    // its target's, asked beneath the root; nullopt for a link that leads
+    // out of the drive or nowhere.
+    static std::optional<std::uint8_t> entryAttributes(const BeneathRoot& root, const std::string& directory,
+                                                       const DirectoryEntry& entry);
+    static bool isDirectoryEntry(const BeneathRoot& root, const std::string& directory,
+                                 const DirectoryEntry& entry);
+    // The entry of `dosName` in `directory`, from the cached table, or from
+    // the directory read again when the name is missing from it.
+    const DirectoryEntry* lookUp(const BeneathRoot& root, const std::string& directory,
+                                 std::string_view dosName,
+                                 std::shared_ptr<const DirectoryTable>& table) const;
+    // When the drive's current directory no longer exists, DOS's current
+    // directory of the drive becomes the nearest ancestor that does.
+    // `freshness`: how recently the directory must have been seen.
+    void settleCurrentDirectory(std::uint8_t drive, const BeneathRoot& root,
+                                DirectoryCache::Freshness freshness) const;
 
     // Splits "X:" off `path`; the drive is the current one when there is none.
     std::uint16_t splitDrive(std::string_view& path, std::uint8_t& drive) const;
-    // Walks `path` (a drive prefix already split off) to a directory.
-    std::uint16_t walk(std::uint8_t drive, std::string_view path, DirectoryPath& result) const;
+    // Walks `path` (a drive prefix already split off) from `location`'s
+    // drive to a directory; opens the drive's root into `location`. A walk
+    // from the current directory first settles it (`settle`: how fresh).
+    std::uint16_t walk(Location& location, std::string_view path,
+                       DirectoryCache::Freshness settle = DirectoryCache::Freshness::Cached) const;
     // Splits the last component off `path`, walking the rest.
-    std::uint16_t resolveParent(const char* path, Location& parent, std::string& last) const;
+    std::uint16_t resolveParent(const char* path, Location& parent, std::string& last,
+                                DirectoryCache::Freshness settle = DirectoryCache::Freshness::Cached) const;
     struct ResolvedEntry {
+        Location parent;
+        std::string relative;  // beneath the drive's root
         std::string hostPath;
         std::uint8_t attributes = 0;
     };
     std::uint16_t resolveEntry(const char* path, ResolvedEntry& entry) const;
 
     bool fillTransferArea(Search& search);
+    static bool statFound(const Search& search, const DirectoryEntry& entry, struct stat& st);
     std::uint8_t* transferArea() { return dta_ != nullptr ? dta_ : defaultDta_.data(); }
 
     std::array<Drive, 26> drives_{};

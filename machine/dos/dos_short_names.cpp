@@ -182,17 +182,6 @@ std::string upperCaseCp850(std::string_view name) {
     return out;
 }
 
-namespace {
-
-// A short name (at most 12 bytes) packed big-endian into two integers, so
-// that comparing keys compares the names bytewise and hashing is cheap.
-struct PackedName {
-    std::uint64_t high = 0;
-    std::uint32_t low = 0;
-    bool operator==(const PackedName& o) const { return high == o.high && low == o.low; }
-    bool operator<(const PackedName& o) const { return high != o.high ? high < o.high : low < o.low; }
-};
-
 PackedName pack(std::string_view name) {
     PackedName p;
     for (std::size_t i = 0; i < 12; ++i) {
@@ -204,6 +193,8 @@ PackedName pack(std::string_view name) {
     }
     return p;
 }
+
+namespace {
 
 std::string unpack(const PackedName& p) {
     std::string name;

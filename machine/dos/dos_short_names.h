@@ -19,6 +19,7 @@
 //     alphabetically would cost more than the rest of a directory read).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,5 +41,16 @@ bool isValidShortName(std::string_view name);
 // Upper-cases a name given in code page 850 as DOS does (ASCII letters and
 // the accented letters whose capitals the code page has).
 std::string upperCaseCp850(std::string_view name);
+
+// A short name (at most 12 bytes) packed big-endian into two integers, so
+// that comparing packed names compares the names bytewise and hashing them
+// is cheap.
+struct PackedName {
+    std::uint64_t high = 0;
+    std::uint32_t low = 0;
+    bool operator==(const PackedName& o) const { return high == o.high && low == o.low; }
+    bool operator<(const PackedName& o) const { return high != o.high ? high < o.high : low < o.low; }
+};
+PackedName pack(std::string_view name);
 
 }  // namespace machine::dos_names

@@ -30,9 +30,9 @@ std::optional<std::vector<DriveMapping>> parseDrives(std::string_view text) {
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         if (item.empty()) continue;
         if (item.size() < 3 || item[1] != '=') return std::nullopt;
-        char letter = item[0];
-        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-        if (letter < 'A' || letter > 'Z' || letter == 'B') return std::nullopt;
+        const int number = driveNumber(item[0]);
+        if (number < 0 || number == 1) return std::nullopt;  // B is never a drive
+        const char letter = static_cast<char>('A' + number);
         for (const auto& d : drives)
             if (d.letter == letter) return std::nullopt;
         drives.push_back({letter, std::string(item.substr(2))});
@@ -42,6 +42,12 @@ std::optional<std::vector<DriveMapping>> parseDrives(std::string_view text) {
 }
 
 }  // namespace
+
+int driveNumber(char letter) {
+    if (letter >= 'a' && letter <= 'z') return letter - 'a';
+    if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+    return -1;
+}
 
 Result<Settings> parseSettings(const std::function<const char*(const char*)>& lookup,
                                const std::string& programHome) {

@@ -14,6 +14,10 @@ namespace machine {
 enum class DisplayKind { Window, Headless };
 enum class ClockKind { Real, Steady };
 
+// The drive number of a drive letter in either case (0 for A, 25 for Z);
+// -1 for anything that is no letter.
+int driveNumber(char letter);
+
 struct DriveMapping {
     char letter = 'C';
     std::string hostDirectory;

@@ -344,3 +344,99 @@ TEST(DosFloppy, MappedEmptyAndChangedOnce) {
 }
 
 }  // namespace
+
+// A drive is its root: links inside it that lead out are not listed, entered
+// or opened, whenever they were made; links that stay inside work.
+class DosJailTest : public ::testing::Test {
+protected:
+    DosJailTest() {
+        tree.file("jail/sub/a.txt", "inside");
+        tree.file("outside/secret.txt", "secret");
+        link("/etc", "jail/etc");
+        link("/", "jail/root");
+        link("../..", "jail/up");
+        link("/etc/passwd", "jail/passwd");
+        link("../outside", "jail/sub/out");
+        link("sub", "jail/inside");
+        link("sub/a.txt", "jail/file_in");
+        link(tree.path("jail/sub"), "jail/absolute_in");
+    }
+    void link(const std::string& target, const std::string& at) {
+        std::filesystem::remove(tree.path(at));
+        ASSERT_EQ(symlink(target.c_str(), tree.path(at).c_str()), 0) << at;
+    }
+    bool readable(const char* dosPath) { return files.readFile(dosPath, 1 << 20).ok(); }
+    kvis_test::TempTree tree;
+    DosFiles files{drives({{'C', tree.path("jail")}})};
+};
+
+TEST_F(DosJailTest, LinksOutOfTheDriveAreNeitherListedNorEnteredNorOpened) {
+    EXPECT_EQ(findAll(files, "*.*", 0x16),
+              (std::vector<Found>{{"ABSOLU~1", 0x10}, {"FILE_IN", 0x20}, {"INSIDE", 0x10}, {"SUB", 0x10}}));
+    EXPECT_EQ(findAll(files, "SUB\\*.*", 0x16),
+              (std::vector<Found>{{".", 0x10}, {"..", 0x10}, {"A.TXT", 0x20}}));
+    for (const char* out : {"ETC", "ROOT", "UP", "SUB\\OUT"}) {
+        EXPECT_EQ(files.changeDirectory(out), machine::kDosPathNotFound) << out;
+        EXPECT_FALSE(files.hostPath(out).has_value()) << out;
+    }
+    for (const char* out :
+         {"PASSWD", "ETC\\PASSWD", "ROOT\\ETC\\PASSWD", "UP\\ETC\\PASSWD", "SUB\\OUT\\SECRET.TXT"}) {
+        EXPECT_FALSE(readable(out)) << out;
+        bool failed = false;
+        files.getFileAttributes(out, failed);
+        EXPECT_TRUE(failed) << out;
+    }
+    EXPECT_TRUE(readable("FILE_IN"));
+    EXPECT_TRUE(readable("INSIDE\\A.TXT"));
+    EXPECT_TRUE(readable("ABSOLU~1\\A.TXT"));
+    EXPECT_EQ(files.changeDirectory("INSIDE"), 0);
+    EXPECT_EQ(currentDirectory(files), "INSIDE");
+}
+
+TEST_F(DosJailTest, ALinkSwappedWhileShownCannotSlipThrough) {
+    ASSERT_EQ(files.changeDirectory("INSIDE"), 0);
+    ASSERT_TRUE(readable("\\FILE_IN"));
+    link("/etc", "jail/inside");
+    link("../outside/secret.txt", "jail/file_in");
+    EXPECT_FALSE(readable("\\FILE_IN"));
+    EXPECT_EQ(files.changeDirectory("\\INSIDE"), machine::kDosPathNotFound);
+    EXPECT_EQ(namesOf(findAll(files, "\\*.*", 0x16)), (std::vector<std::string>{"ABSOLU~1", "SUB"}));
+    // The current directory went with its link: DOS stands in the root again.
+    EXPECT_EQ(findAll(files, "*.*", 0x16).size(), 2u);
+    EXPECT_FALSE(readable("PASSWD"));
+}
+
+TEST(DosTrapped, ARemovedCurrentDirectoryGivesWayToItsNearestAncestor) {
+    kvis_test::TempTree tree;
+    tree.file("one/two/three/x.txt");
+    tree.file("one/y.txt");
+    DosFiles files{drives({{'C', tree.path()}})};
+    ASSERT_EQ(files.changeDirectory("ONE\\TWO\\THREE"), 0);
+    std::filesystem::remove_all(tree.path("one/two"));
+    EXPECT_EQ(namesOf(findAll(files, "*.*", 0x10)), (std::vector<std::string>{".", "..", "Y.TXT"}));
+    EXPECT_EQ(currentDirectory(files), "ONE");
+    EXPECT_EQ(files.changeDirectory("."), 0);
+    std::filesystem::remove_all(tree.path("one"));
+    EXPECT_EQ(currentDirectory(files), "");
+    EXPECT_EQ(files.changeDirectory("C:"), machine::kDosPathNotFound);  // the form stays refused
+    EXPECT_EQ(files.changeDirectory("."), 0);
+}
+
+TEST(DosTrapped, ADirectoryReadableButNotSearchableStillLeadsBackUp) {
+    kvis_test::TempTree tree;
+    tree.file("shut/inner.txt", "x");
+    tree.directory("shut/deeper");
+    chmod(tree.path("shut").c_str(), 0644);
+    // Root looks into every directory, so the check runs as an ordinary user.
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+            DosFiles asUser{drives({{'C', tree.path()}})};
+            if (asUser.changeDirectory("SHUT") != 0) _exit(11);
+            const auto names = namesOf(findAll(asUser, "*.*", 0x16));
+            if (names.size() < 2 || names[0] != "." || names[1] != "..") _exit(12);
+            if (asUser.changeDirectory("..") != 0 || currentDirectory(asUser) != "") _exit(13);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

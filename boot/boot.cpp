@@ -6,6 +6,7 @@
 namespace boot {
 
 int runProgram(void (*programMain)(), const char* driverHome) {
+    machine::endOnStopSignals();
     machine::Machine& pc =
         machine::boot(machine::settingsFromEnvironmentOrExit(driverHome ? driverHome : ""));
     if (pc.settings().driverResident) driver::install(pc);

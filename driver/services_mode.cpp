@@ -135,7 +135,7 @@ void serviceMouseOff(Driver& d, machine::Registers&) {
 }
 
 void serviceMouseMove(Driver& d, machine::Registers& regs) {
-    d.pc.input().warpMouse(static_cast<std::int16_t>(regs.bx), static_cast<std::int16_t>(regs.cx));
+    d.pc.movePointer(static_cast<std::int16_t>(regs.bx), static_cast<std::int16_t>(regs.cx));
     d.syncPointer();
 }
 

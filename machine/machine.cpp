@@ -11,6 +11,7 @@
 #include "machine/dos/dos_process.h"
 #include "machine/host/diagnostic_text.h"
 #include "machine/host/script.h"
+#include "machine/host/stop_signals.h"
 #include "machine/host/terminal.h"
 #include "machine/host/trace.h"
 #include "machine/pc/clock.h"
@@ -96,20 +97,38 @@ void Machine::interrupt(std::uint8_t vector, Registers& regs) {
 void Machine::tick() {
     if (++ticksSincePresentCheck_ < 256) return;
     ticksSincePresentCheck_ = 0;
+    if (stopSignal() != 0) terminate(0);
     if (!video_->hasWindow()) return;
     const auto now = std::chrono::steady_clock::now();
     if (now < nextFrame_) return;
     video_->present();
-    if (!video_->pumpEvents(*input_, 0)) terminate(0);
+    pumpWindow(0);
     const auto done = std::chrono::steady_clock::now();
     nextFrame_ = done + std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(4),
                                                                       (done - now) * 3 / 2);
 }
 
+void Machine::pumpWindow(int timeoutMs) {
+    Result<bool> open = video_->pumpEvents(*input_, timeoutMs);
+    if (!open) {
+        terminal_->flush();
+        diagnostic(open.error());
+        terminate(1);
+    }
+    if (!open.value() || stopSignal() != 0) terminate(0);
+}
+
+void Machine::movePointer(int x, int y) {
+    input_->warpMouse(x, y);
+    // A script's pointer is its own; the host pointer is the user's.
+    if (!script_) video_->moveHostPointer(x, y);
+}
+
 void Machine::waitForUser(WaitKind) {
+    if (stopSignal() != 0) terminate(0);
     if (video_->hasWindow()) video_->present();
     if (script_) {
-        if (video_->hasWindow() && !video_->pumpEvents(*input_, 0)) terminate(0);
+        if (video_->hasWindow()) pumpWindow(0);
         script_->typeAhead(*input_);
         if (!input_->empty()) return;
         if (const ScriptAction* action = script_->nextAtWait()) {
@@ -129,7 +148,7 @@ void Machine::waitForUser(WaitKind) {
     // Input wakes the wait at once; the timeout only paces what happens with
     // no input, which is nothing unless a button is held (a slider repeats).
     const int timeoutMs = input_->buttons() != 0 ? 10 : 50;
-    if (!video_->pumpEvents(*input_, timeoutMs)) terminate(0);
+    pumpWindow(timeoutMs);
 }
 
 void Machine::playAction(const ScriptAction& a) {
@@ -191,6 +210,9 @@ void Machine::playAction(const ScriptAction& a) {
 void Machine::terminate(int exitCode) {
     trace_->flush();
     terminal_->flush();
+    // The window's thread ends before the process does: exit handlers must
+    // never tear down the renderer under it.
+    video_->closeDisplay();
     std::fflush(stderr);
     if (terminateHandler) terminateHandler(exitCode);
     std::exit(exitCode);
@@ -242,6 +264,10 @@ void setTerminateHandler(TerminateHandler handler) {
 
 void diagnostic(const std::string& message) {
     writeDiagnosticLine(message);
+}
+
+void endOnStopSignals() {
+    watchStopSignals();
 }
 
 Settings settingsFromEnvironmentOrExit(const std::string& programHome) {

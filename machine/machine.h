@@ -122,6 +122,9 @@ public:
     void runIdleHook() {
         if (idleHook_) idleHook_();
     }
+    // The program moves the pointer (the driver's pointer-move service): the
+    // mouse is there, and so is the host pointer when it is over the window.
+    void movePointer(int x, int y);
     // Cheap, called on every driver request and poll: presents the screen at a
     // bounded rate and keeps the window responsive during long drawing.
     void tick();
@@ -141,6 +144,9 @@ public:
 private:
     friend Machine& boot(Settings settings);
     void playAction(const ScriptAction& action);
+    // Takes the window's input; ends the run when the user closed the window,
+    // the host took it away (exit code 1) or a stop signal came.
+    void pumpWindow(int timeoutMs);
     Settings settings_;
     std::unique_ptr<Memory> memory_;
     std::unique_ptr<Video> video_;
@@ -180,6 +186,10 @@ void diagnostic(const std::string& message);
 // understand, prints one line naming the setting and its values on standard
 // error and exits with code 2. `programHome`: see parseSettings.
 Settings settingsFromEnvironmentOrExit(const std::string& programHome = {});
+
+// A program's run (not a test's): SIGINT and SIGTERM end the run as closing
+// the window does, at the machine's next wait or tick.
+void endOnStopSignals();
 
 // How the run ends. The default flushes and calls std::exit; tests install a
 // handler that throws, to observe a program's exit in-process.

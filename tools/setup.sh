@@ -11,6 +11,7 @@ packages=(
   console-data                        # the code page 850 fonts
   libgtest-dev libbenchmark-dev       # tests and benchmarks
   xvfb xauth xdotool imagemagick      # the window tests under a virtual X server
+  jwm libx11-dev                      # a window manager for them; X errors handled by the window
   clang-format                        # the format check
   hyperfine                           # the benchmark of building against the installed kit
 )

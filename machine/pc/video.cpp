@@ -48,10 +48,15 @@ ModeSetResult Video::setGraphicsMode(const GraphicsMode& mode) {
         auto window = openWindow(mode.width, mode.height, scale_);
         if (!window) {
             displayError_ = window.error();
+            // A scale the desktop cannot show is a setting the machine does
+            // not take, not a missing desktop.
+            if (displayError_.rfind(kScaleRefusal, 0) == 0) pc().fail(displayError_);
             diagnostic(displayError_ + "; to run without a display, set KVIS_DISPLAY=headless");
             return ModeSetResult::NoDisplay;
         }
         display_ = std::move(window).value();
+        framesToDisplay_ = 0;
+        hostPointerOver_ = display_->pointerOver();
     }
     mode_ = mode;
     graphics_ = true;
@@ -118,15 +123,34 @@ std::uint32_t Video::rgbOf(std::uint32_t value) const {
 void Video::present() {
     if (!display_ || !dirty_) return;
     int w = 0, h = 0;
-    composeInto(frame_, w, h, nullptr);
+    composeInto(frame_, w, h, nullptr, true);
     display_->show(frame_.data(), w, h);
     dirty_ = false;
     ++framesShown_;
+    ++framesToDisplay_;
 }
 
-bool Video::pumpEvents(Input& sink, int timeoutMs) {
+Result<bool> Video::pumpEvents(Input& sink, int timeoutMs) {
     if (!display_) return true;
-    return display_->pump(sink, timeoutMs);
+    Result<bool> open = display_->pump(sink, timeoutMs);
+    const bool over = display_->pointerOver();
+    if (over != hostPointerOver_) {
+        hostPointerOver_ = over;
+        if (pointerVisible_) dirty_ = true;
+    }
+    return open;
+}
+
+void Video::closeDisplay() {
+    display_.reset();
+}
+
+void Video::moveHostPointer(int x, int y) {
+    if (display_) display_->movePointer(x, y);
+}
+
+bool Video::allFramesPresented() const {
+    return !display_ || display_->framesPresented() >= framesToDisplay_;
 }
 
 void Video::setPointerImage(int width, int height, std::vector<std::uint32_t> argb, int hotX, int hotY) {
@@ -179,7 +203,7 @@ void Video::composePointer(std::vector<std::uint32_t>& out, int width, int heigh
 }
 
 void Video::composeInto(std::vector<std::uint32_t>& out, int& width, int& height,
-                        const std::uint8_t* textMemory) const {
+                        const std::uint8_t* textMemory, bool forWindow) const {
     if (!graphics_) {
         // The 80 x 25 text screen, drawn with the 8 x 16 font.
         width = 640;
@@ -211,7 +235,7 @@ void Video::composeInto(std::vector<std::uint32_t>& out, int& width, int& height
     } else {
         for (std::size_t i = 0; i < pixels_.size(); ++i) out[i] = 0xFF000000u | pixels_[i];
     }
-    composePointer(out, width, height);
+    if (!forWindow || hostPointerOver_) composePointer(out, width, height);
 }
 
 std::vector<std::uint32_t> Video::composeScreen(int& width, int& height,

@@ -73,9 +73,18 @@ public:
     // Shows the screen now, if it changed (window only).
     void present();
     // Pumps the window's events into `sink` (window only); waits up to
-    // `timeoutMs` for the first one. Returns false when the user closed it.
-    bool pumpEvents(class Input& sink, int timeoutMs);
+    // `timeoutMs` for the first one. False once the user closed the window;
+    // a failure once the host took it away.
+    Result<bool> pumpEvents(class Input& sink, int timeoutMs);
     bool hasWindow() const;
+    // Closes the window and ends its thread (the end of a run).
+    void closeDisplay();
+    // The program moved the pointer: the host pointer follows, when the
+    // window has it.
+    void moveHostPointer(int x, int y);
+    // Whether every frame shown so far has reached the window (always true
+    // headless).
+    bool allFramesPresented() const;
     // How many frames the window has shown.
     std::uint64_t framesShown() const { return framesShown_; }
 
@@ -92,8 +101,10 @@ public:
 
 private:
     void composePointer(std::vector<std::uint32_t>& out, int width, int height) const;
-    void composeInto(std::vector<std::uint32_t>& out, int& width, int& height,
-                     const std::uint8_t* textMemory) const;
+    // `forWindow`: the drawn pointer is left out while the host pointer is
+    // outside the window (screenshots always show it).
+    void composeInto(std::vector<std::uint32_t>& out, int& width, int& height, const std::uint8_t* textMemory,
+                     bool forWindow = false) const;
     int videoMemoryKiB_;
     bool headless_;
     int scale_;
@@ -114,6 +125,8 @@ private:
     std::vector<std::uint32_t> frame_;                // composed screen for the display
     mutable std::vector<std::int16_t> nearestCache_;  // 15-bit colour -> palette index
     bool pointerVisible_ = false;
+    bool hostPointerOver_ = true;
+    std::uint64_t framesToDisplay_ = 0;  // frames given to the open display
     int pointerX_ = 0;
     int pointerY_ = 0;
 };

@@ -1,6 +1,13 @@
 // The host side of the video card: where the composed screen is shown and
-// where the user's input comes from. Two implementations: an SDL2 window, and
-// headless (nothing shown, no input; screenshots come from the framebuffer).
+// where the user's input comes from. The machine keeps one Display while a
+// graphics mode is shown in a window; headless runs have none (screenshots
+// come from the framebuffer). Backends: an SDL2 window (display_sdl.cpp);
+// others sit beside it and implement the same interface.
+//
+// Every backend owns how the screen is scaled into its window (viewport.h:
+// the same fit, letterbox and pointer mapping for all), how the window is
+// drawn again when the desktop asks, and how it ends when the host takes it
+// away: the loss is reported by `pump`, and the program ends the run.
 #pragma once
 
 #include <cstdint>
@@ -19,31 +26,51 @@ class Input;
 // backend may keep threads of its own (the SDL window has a display thread
 // that owns every SDL call), but they stay behind this interface: the host's
 // input reaches the machine only through `pump`, on the program's thread.
+// Whatever the host does to the window (destroys it, drops the connection),
+// no backend thread ends the process: the program hears of it from `pump`.
 //
 // Time. The program's time is the user's: no method may wait for the host
 // (a present, a compositor, the desktop) beyond what is said here.
 class Display {
 public:
-    // May wait for the backend's own threads to end, never for the user.
+    // Closes the window. May wait for the backend's own threads to end,
+    // never for the user. Every run destroys its display before the process
+    // ends.
     virtual ~Display() = default;
-    // Shows a screen of width x height pixels (0xAARRGGBB); resizes as needed.
-    // Returns at once: the backend copies the pixels (`argb` may be reused as
-    // soon as this returns) and shows them when it can; of frames handed over
-    // faster than the host shows them, the newest wins.
+    // Shows a screen of width x height pixels (0xAARRGGBB). Returns at once:
+    // the backend copies the pixels (`argb` may be reused as soon as this
+    // returns) and shows them when it can; of frames handed over faster than
+    // the host shows them, the newest wins. A new size is a mode switch: the
+    // window keeps its own size and scales the new screen into it.
     virtual void show(const std::uint32_t* argb, int width, int height) = 0;
     // Moves the window's events into `sink`, waiting up to `timeoutMs` for
-    // the first: it returns as soon as there is one, or the window is closed,
-    // or the time is up; with `timeoutMs` 0 it never waits. The machine pumps
-    // with 0 while a program draws, and with a few tens of milliseconds at most
-    // while it waits for the user. False when the user closed the window.
-    virtual bool pump(Input& sink, int timeoutMs) = 0;
+    // the first: it returns as soon as there is one, or the window is closed
+    // or lost, or the time is up; with `timeoutMs` 0 it never waits. The
+    // machine pumps with 0 while a program draws, and with a few tens of
+    // milliseconds at most while it waits for the user. True while the
+    // window is open, false once the user closed it; a failure, saying why,
+    // once the host took it away.
+    virtual Result<bool> pump(Input& sink, int timeoutMs) = 0;
+    // The program moved the pointer to screen pixel (x, y): the host pointer
+    // follows when it is over the window. Returns at once.
+    virtual void movePointer(int x, int y) = 0;
+    // Whether the host pointer is over the window (the drawn pointer is
+    // shown in the window only then).
+    virtual bool pointerOver() const = 0;
+    // How many of the frames given to `show` have reached the host's screen
+    // (frames replaced by newer ones before being drawn count as reached).
+    virtual std::uint64_t framesPresented() const = 0;
     // True for a backend that shows a window the user can act in.
     virtual bool isWindow() const = 0;
 };
 
-// Opens an SDL2 window for a screen of width x height, or says why it cannot.
-// `scale` 0 fits the window to the desktop. Called on the program's thread at
-// the first switch to graphics; it waits until the window is open or failed.
+// Opens an SDL2 window for a first screen of width x height, or says why it
+// cannot. `scale` 0 fits the window to the desktop; a scale whose window does
+// not fit the desktop or the largest texture is refused with a reason that
+// begins with kScaleRefusal. Called on the program's thread at the first
+// switch to graphics; it waits until the window is open or failed. Only
+// video drivers that show a window are used.
 Result<std::unique_ptr<Display>> openWindow(int width, int height, int scale);
+inline constexpr const char* kScaleRefusal = "KVIS_SCALE=";
 
 }  // namespace machine

@@ -1,24 +1,31 @@
-// The SDL2 window: one streaming texture the size of the screen, scaled to
-// the window; the window's keys and mouse become machine input events.
+// The SDL2 window: one streaming texture the size of the screen, scaled into
+// the window as viewport.h says; the window's keys and mouse become machine
+// input events.
 //
 // Everything SDL runs on one display thread of its own, as a video card's
 // scan-out runs beside the processor: the program's thread only hands over
 // finished frames (the newest wins) and takes the input events that the
 // display thread has translated. So a slow host present never holds up the
-// program, and the window answers the desktop while the program computes.
+// program, and the window answers the desktop while the program computes:
+// it is drawn again at once when it is uncovered, restored or resized.
 #include <SDL.h>
 #include <errno.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "machine/host/display/display.h"
+#include "machine/host/display/sdl_keys.h"
+#include "machine/host/display/viewport.h"
+#include "machine/host/display/x11_faults.h"
 #include "machine/machine.h"
 #include "machine/pc/input.h"
 
@@ -26,75 +33,11 @@ namespace machine {
 
 namespace {
 
-std::uint8_t modifiersOf(Uint16 mod) {
-    std::uint8_t m = 0;
-    if (mod & KMOD_SHIFT) m |= kModShift;
-    if (mod & KMOD_CTRL) m |= kModCtrl;
-    if (mod & KMOD_ALT) m |= kModAlt;
-    return m;
-}
-
-// Keys that produce no text of their own; printable ones arrive as text.
-bool specialKey(const SDL_KeyboardEvent& key, Key& out) {
-    out.modifiers = modifiersOf(key.keysym.mod);
-    switch (key.keysym.sym) {
-        case SDLK_ESCAPE:
-            out.scan = kScanEsc;
-            out.ascii = 27;
-            return true;
-        case SDLK_TAB:
-            out.scan = kScanTab;
-            out.ascii = 9;
-            return true;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            out.scan = kScanEnter;
-            out.ascii = 13;
-            return true;
-        case SDLK_BACKSPACE:
-            out.scan = kScanBackspace;
-            out.ascii = 8;
-            return true;
-        case SDLK_DELETE:
-            out.scan = kScanDelete;
-            return true;
-        case SDLK_INSERT:
-            out.scan = kScanInsert;
-            return true;
-        case SDLK_UP:
-            out.scan = kScanUp;
-            return true;
-        case SDLK_DOWN:
-            out.scan = kScanDown;
-            return true;
-        case SDLK_LEFT:
-            out.scan = kScanLeft;
-            return true;
-        case SDLK_RIGHT:
-            out.scan = kScanRight;
-            return true;
-        case SDLK_HOME:
-            out.scan = kScanHome;
-            return true;
-        case SDLK_END:
-            out.scan = kScanEnd;
-            return true;
-        case SDLK_PAGEUP:
-            out.scan = kScanPgUp;
-            return true;
-        case SDLK_PAGEDOWN:
-            out.scan = kScanPgDn;
-            return true;
-        default:
-            break;
-    }
-    // Ctrl with a letter: the control character (clipboard keys and the like).
-    if ((key.keysym.mod & KMOD_CTRL) && key.keysym.sym >= SDLK_a && key.keysym.sym <= SDLK_z) {
-        out.scan = kScanCharacter;
-        out.ascii = static_cast<std::uint8_t>(key.keysym.sym - SDLK_a + 1);
-        return true;
-    }
-    return false;
+// Video drivers that show nothing anyone can see: a window on them would
+// wait for input that never comes.
+bool showsNoWindow(const char* driver) {
+    return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+           std::strcmp(driver, "evdev") == 0;
 }
 
 class SdlDisplay final : public Display {
@@ -117,10 +60,10 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         started_.wait(lock, [this] { return opened_ || !error_.empty(); });
         if (!opened_) {
-            Failure failure{error_};
+            std::string error = error_;
             lock.unlock();
             thread_.join();
-            return failure;
+            return Failure{error};
         }
         return {};
     }
@@ -133,19 +76,35 @@ public:
             pendingWidth_ = width;
             pendingHeight_ = height;
             framePending_ = true;
+            ++framesGiven_;
         }
         wake();
     }
 
-    bool pump(Input& sink, int timeoutMs) override {
+    Result<bool> pump(Input& sink, int timeoutMs) override {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (timeoutMs > 0 && events_.empty() && !closed_)
-            inputArrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                   [this] { return !events_.empty() || closed_; });
+        auto settled = [this] { return !events_.empty() || closed_ || !lost_.empty(); };
+        if (timeoutMs > 0 && !settled())
+            inputArrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), settled);
         for (const InputEvent& e : events_) sink.push(e);
         events_.clear();
+        if (!lost_.empty()) return Failure{lost_};
         return !closed_;
     }
+
+    void movePointer(int x, int y) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            warpPending_ = true;
+            warpX_ = x;
+            warpY_ = y;
+        }
+        wake();
+    }
+
+    bool pointerOver() const override { return pointerOver_.load(std::memory_order_relaxed); }
+
+    std::uint64_t framesPresented() const override { return framesPresented_.load(); }
 
     bool isWindow() const override { return true; }
 
@@ -181,86 +140,237 @@ private:
                     if (!translate(event, translated)) closedNow = true;
                 } while (SDL_PollEvent(&event));
             }
+            const std::string lostNow = lost();
             bool haveFrame = false;
-            int width = 0, height = 0;
+            bool warp = false;
+            int width = 0, height = 0, warpX = 0, warpY = 0;
+            std::uint64_t frameNumber = 0;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (stopping_) break;
-                if (!translated.empty() || closedNow) {
+                if (!lostNow.empty() && lost_.empty()) {
+                    lost_ = "the window is gone: " + lostNow;
+                    inputArrived_.notify_all();
+                }
+                if (!translated.empty() || closedNow || notifyPointer_) {
                     events_.insert(events_.end(), translated.begin(), translated.end());
                     if (closedNow) closed_ = true;
+                    notifyPointer_ = false;
                     inputArrived_.notify_all();
                 }
                 if (framePending_) {
                     frame.swap(pendingFrame_);
                     width = pendingWidth_;
                     height = pendingHeight_;
+                    frameNumber = framesGiven_;
                     framePending_ = false;
                     haveFrame = true;
                 }
+                if (warpPending_) {
+                    warp = true;
+                    warpX = warpX_;
+                    warpY = warpY_;
+                    warpPending_ = false;
+                }
             }
-            if (haveFrame) render(frame, width, height);
+            // Once the host took the window away nothing is drawn: the
+            // program is told, and ends the run.
+            if (!lostNow.empty()) continue;
+            if (haveFrame) {
+                upload(frame, width, height);
+                redrawNeeded_ = true;
+            }
+            if (redrawNeeded_) redraw();
+            if (haveFrame) framesPresented_.store(frameNumber);
+            if (warp) warpPointer(warpX, warpY);
         }
         close();
     }
 
-    Result<void> open() {
+    // Why the window can no longer be used, or empty.
+    std::string lost() {
+        if (!lostReason_.empty()) return lostReason_;
+        lostReason_ = x11::fault();
+        return lostReason_;
+    }
+
+    Result<void> startVideo() {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return Failure{std::string("cannot start SDL video: ") + SDL_GetError()};
+        // Only drivers that show a window: with no desktop reachable, SDL
+        // would otherwise settle for one that draws nowhere.
+        const char* forced = std::getenv("SDL_VIDEODRIVER");
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        std::vector<std::string> candidates;
+        if (forced && *forced) {
+            candidates.emplace_back(forced);
+        } else {
+            if (x11 && *x11) candidates.emplace_back("x11");
+            if (wayland && *wayland) candidates.emplace_back("wayland");
+        }
+        std::string why;
+        for (const std::string& driver : candidates) {
+            if (showsNoWindow(driver.c_str())) {
+                why = "SDL_VIDEODRIVER=" + driver + " shows no window";
+                continue;
+            }
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+            if (driver == "x11") x11::guardProcess();
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return {};
+            if (!why.empty()) continue;
+            if (driver == "x11" && x11 && *x11)
+                why = std::string("no X server answers at DISPLAY=") + x11;
+            else if (driver == "wayland" && wayland && *wayland)
+                why = std::string("no Wayland compositor answers at WAYLAND_DISPLAY=") + wayland;
+            else
+                why = "cannot start SDL video (" + driver + "): " + SDL_GetError();
+        }
+        return Failure{why};
+    }
+
+    Result<void> open() {
+        if (Result<void> video = startVideo(); !video) return video;
+        SDL_DisplayMode desktop{};
+        const bool knowDesktop = SDL_GetDesktopDisplayMode(0, &desktop) == 0;
+        if (scale_ > 0 && knowDesktop &&
+            !windowFits(screenWidth_, screenHeight_, scale_, desktop.w, desktop.h)) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return Failure{scaleRefusal("the desktop", desktop.w, desktop.h)};
+        }
         // The title names the program, as the only window of its run.
         const std::string title = std::string("K_VIS - ") + program_invocation_short_name;
         const int scale = scale_ > 0 ? scale_ : fitScale(screenWidth_, screenHeight_);
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    screenWidth_ * scale, screenHeight_ * scale, SDL_WINDOW_RESIZABLE);
         if (!window_) {
-            Failure failure{std::string("cannot open a window: ") + SDL_GetError()};
+            const std::string error = std::string("cannot open a window: ") + SDL_GetError();
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            return failure;
+            return Failure{error};
         }
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        x11::guardConnection(window_);
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
-            Failure failure{std::string("cannot draw in the window: ") + SDL_GetError()};
+            const std::string error = std::string("cannot draw in the window: ") + SDL_GetError();
             SDL_DestroyWindow(window_);
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            return failure;
+            return Failure{error};
+        }
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+            maxTexture_ = std::min(info.max_texture_width, info.max_texture_height);
+            canPrescale_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+        }
+        if (scale_ > 0 && maxTexture_ > 0 &&
+            !windowFits(screenWidth_, screenHeight_, scale_, maxTexture_, maxTexture_)) {
+            close();
+            return Failure{scaleRefusal("the largest texture", maxTexture_, maxTexture_)};
         }
         wakeEvent_ = SDL_RegisterEvents(1);
         SDL_ShowCursor(SDL_DISABLE);  // the driver draws its own pointer
         SDL_StartTextInput();
-        resize(screenWidth_, screenHeight_);
         return {};
     }
 
+    std::string scaleRefusal(const char* limit, int limitWidth, int limitHeight) const {
+        return std::string(kScaleRefusal) + std::to_string(scale_) + " asks for a window of " +
+               std::to_string(static_cast<long long>(screenWidth_) * scale_) + " x " +
+               std::to_string(static_cast<long long>(screenHeight_) * scale_) + " for a screen of " +
+               std::to_string(screenWidth_) + " x " + std::to_string(screenHeight_) + ", larger than " +
+               limit + " (" + std::to_string(limitWidth) + " x " + std::to_string(limitHeight) +
+               "); KVIS_SCALE takes a whole number whose window fits";
+    }
+
     void close() {
+        if (sharp_) SDL_DestroyTexture(sharp_);
         if (texture_) SDL_DestroyTexture(texture_);
-        SDL_DestroyRenderer(renderer_);
-        SDL_DestroyWindow(window_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        sharp_ = texture_ = nullptr;
+        renderer_ = nullptr;
+        window_ = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
-    void render(const std::vector<std::uint32_t>& frame, int width, int height) {
-        if (width != textureWidth_ || height != textureHeight_) resize(width, height);
+    void upload(const std::vector<std::uint32_t>& frame, int width, int height) {
+        if (width != textureWidth_ || height != textureHeight_) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         width, height);
+            textureWidth_ = width;
+            textureHeight_ = height;
+        }
         if (!texture_) return;
         SDL_UpdateTexture(texture_, nullptr, frame.data(), width * 4);
+        sharpStale_ = true;
+    }
+
+    // Draws the screen into the window as it is now: after a new frame, and
+    // whenever the desktop shows the window again or changes its size.
+    void redraw() {
+        redrawNeeded_ = false;
+        if (!texture_) return;
+        refit();
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        const SDL_Rect target{viewport_.screen.x, viewport_.screen.y, viewport_.screen.width,
+                              viewport_.screen.height};
+        if (viewport_.prescale > 1 && prescale(viewport_.prescale)) {
+            SDL_RenderCopy(renderer_, sharp_, nullptr, &target);
+        } else {
+            SDL_SetTextureScaleMode(texture_, viewport_.exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+            SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+        }
         SDL_RenderPresent(renderer_);
     }
 
-    void resize(int width, int height) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width,
-                                     height);
-        textureWidth_ = width;
-        textureHeight_ = height;
-        // The renderer scales the screen to the window and maps the mouse
-        // back to screen pixels.
-        SDL_RenderSetLogicalSize(renderer_, width, height);
-        const int scale = scale_ > 0 ? scale_ : fitScale(width, height);
-        SDL_SetWindowSize(window_, width * scale, height * scale);
+    // Where the screen stands in the window at its present size.
+    void refit() {
+        int windowWidth = 0, windowHeight = 0;
+        SDL_GetRendererOutputSize(renderer_, &windowWidth, &windowHeight);
+        viewport_ = fitScreen(textureWidth_, textureHeight_, windowWidth, windowHeight,
+                              canPrescale_ ? maxTexture_ : 0);
+        if (!canPrescale_) viewport_.prescale = 1;
+    }
+
+    // The screen enlarged by a whole number with sharp pixels, into a
+    // texture that is then reduced smoothly to the window: every screen
+    // pixel the same size, only its edges blended.
+    bool prescale(int factor) {
+        const int width = textureWidth_ * factor, height = textureHeight_ * factor;
+        if (!sharp_ || width != sharpWidth_ || height != sharpHeight_) {
+            if (sharp_) SDL_DestroyTexture(sharp_);
+            sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width,
+                                       height);
+            sharpWidth_ = width;
+            sharpHeight_ = height;
+            sharpStale_ = true;
+            if (!sharp_) return false;
+            SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
+        }
+        if (sharpStale_) {
+            if (SDL_SetRenderTarget(renderer_, sharp_) != 0) return false;
+            SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+            SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+            SDL_SetRenderTarget(renderer_, nullptr);
+            sharpStale_ = false;
+        }
+        return true;
+    }
+
+    void warpPointer(int x, int y) {
+        if (!texture_ || SDL_GetMouseFocus() != window_) return;
+        const PixelPoint at = screenToWindow(viewport_, textureWidth_, textureHeight_, x, y);
+        SDL_WarpMouseInWindow(window_, at.x, at.y);
+    }
+
+    void toggleFullScreen() {
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        redrawNeeded_ = true;
     }
 
     static int fitScale(int width, int height) {
@@ -270,13 +380,47 @@ private:
         return std::max(scale, 1);
     }
 
+    void setPointerOver(bool over) {
+        if (pointerOver_.exchange(over) != over) notifyPointer_ = true;
+    }
+
     // False when the user closed the window.
     bool translate(const SDL_Event& event, std::vector<InputEvent>& out) {
         InputEvent e;
         switch (event.type) {
             case SDL_QUIT:
                 return false;
+            case SDL_SYSWMEVENT:
+                if (x11::destroysWindow(event, window_) && lostReason_.empty())
+                    lostReason_ = "another program destroyed it";
+                break;
+            case SDL_WINDOWEVENT:
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        redrawNeeded_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        refit();  // the mouse events that follow map through the new fit
+                        redrawNeeded_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_ENTER:
+                        setPointerOver(true);
+                        break;
+                    case SDL_WINDOWEVENT_LEAVE:
+                        setPointerOver(false);
+                        break;
+                    default:
+                        break;
+                }
+                break;
             case SDL_KEYDOWN: {
+                if (fullScreenKey(event.key)) {
+                    if (!event.key.repeat) toggleFullScreen();
+                    break;
+                }
                 Key k;
                 if (specialKey(event.key, k)) out.push_back(keyEvent(k));
                 break;
@@ -293,21 +437,18 @@ private:
                 break;
             }
             case SDL_MOUSEMOTION:
+                setPointerOver(true);
                 e.kind = InputEvent::Kind::MouseMove;
-                e.x = event.motion.x;
-                e.y = event.motion.y;
-                out.push_back(mouseEvent(e));
+                out.push_back(mouseEvent(e, event.motion.x, event.motion.y));
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 e.kind = event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown
                                                            : InputEvent::Kind::MouseUp;
-                e.x = event.button.x;
-                e.y = event.button.y;
                 e.button = event.button.button == SDL_BUTTON_LEFT    ? kButtonLeft
                            : event.button.button == SDL_BUTTON_RIGHT ? kButtonRight
                                                                      : kButtonMiddle;
-                out.push_back(mouseEvent(e));
+                out.push_back(mouseEvent(e, event.button.x, event.button.y));
                 break;
             case SDL_MOUSEWHEEL:
                 if (event.wheel.y != 0) {
@@ -315,7 +456,8 @@ private:
                     e.wheel = event.wheel.y;
                     e.x = lastMouseX_;
                     e.y = lastMouseY_;
-                    out.push_back(mouseEvent(e));
+                    e.key.modifiers = modifiersOf(static_cast<Uint16>(SDL_GetModState()));
+                    out.push_back(e);
                 }
                 break;
             default:
@@ -331,10 +473,13 @@ private:
         return e;
     }
 
-    InputEvent mouseEvent(InputEvent e) {
+    // A mouse event at window pixel (x, y), in screen pixels.
+    InputEvent mouseEvent(InputEvent e, int x, int y) {
         e.key.modifiers = modifiersOf(static_cast<Uint16>(SDL_GetModState()));
-        e.x = std::clamp(e.x, 0, std::max(textureWidth_ - 1, 0));
-        e.y = std::clamp(e.y, 0, std::max(textureHeight_ - 1, 0));
+        if (viewport_.screen.width == 0) refit();
+        const PixelPoint at = windowToScreen(viewport_, textureWidth_, textureHeight_, x, y);
+        e.x = at.x;
+        e.y = at.y;
         lastMouseX_ = e.x;
         lastMouseY_ = e.y;
         return e;
@@ -353,20 +498,38 @@ private:
     std::string error_;
     bool stopping_ = false;
     bool closed_ = false;
+    std::string lost_;
     std::vector<InputEvent> events_;
     std::vector<std::uint32_t> pendingFrame_;
     int pendingWidth_ = 0;
     int pendingHeight_ = 0;
     bool framePending_ = false;
+    std::uint64_t framesGiven_ = 0;
+    bool warpPending_ = false;
+    int warpX_ = 0;
+    int warpY_ = 0;
+    bool notifyPointer_ = false;
     // Registered before the window is reported open; read-only afterwards.
     Uint32 wakeEvent_ = static_cast<Uint32>(-1);
+    // Written by the display thread, read by the program's.
+    std::atomic<bool> pointerOver_{true};
+    std::atomic<std::uint64_t> framesPresented_{0};
 
     // The display thread's own.
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    SDL_Texture* sharp_ = nullptr;  // the whole-number enlargement
     int textureWidth_ = 0;
     int textureHeight_ = 0;
+    int sharpWidth_ = 0;
+    int sharpHeight_ = 0;
+    bool sharpStale_ = true;
+    int maxTexture_ = 0;
+    bool canPrescale_ = false;
+    Viewport viewport_;
+    bool redrawNeeded_ = false;
+    std::string lostReason_;
     int lastMouseX_ = 0;
     int lastMouseY_ = 0;
     std::thread thread_;

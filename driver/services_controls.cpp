@@ -91,7 +91,7 @@ void serviceListBox(Driver& d, machine::Registers& regs) {
     regs.cx = 0;
     regs.dx = 0;
     if (!d.canvas.active()) return;
-    const int fit = (d.canvas.height() - y - 2 * (ListBox::kBevel + ListBox::kPadY)) / ListBox::kRowHeight;
+    const int fit = (d.canvas.height() - y - ListBox::heightFor(0)) / ListBox::kRowHeight;
     visible = std::clamp(fit, 1, visible);
     auto box = std::make_unique<ListBox>(x, y, visible, word(regs.di), splitListText(textOf(regs)));
     const std::int16_t handle = d.controls->add(std::move(box));

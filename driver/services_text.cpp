@@ -13,31 +13,37 @@
 //            erased from y down by the height of a capital letter and a
 //            little more. Low nibble: reserved.
 //   DI       low byte: the text colour. 0 to 7 are colours 0 to 7 (0 black,
-//            4 red, ...); 8 to 15 draw colours 0 to 7 in bold, so that a
-//            highlighted text (12: bold red) reads well on white and on the
-//            light colours. 16 to 255 are those colour numbers as they are.
+//            4 red, ...); 8 to 15 draw colours 0 to 7 in the bold face, so
+//            that a highlighted text (12: bold red) reads well on white and
+//            on the light colours. 16 to 255 are those colour numbers as
+//            they are.
 //            High byte: the background colour number, filled behind each
 //            character cell when AL bit 0 is clear.
 //   AL       bit 0 set: transparent background (only the strokes are drawn).
 // Answer: BX = the width the text takes in pixels (characters x (8 + extra
 // spacing)), whether or not the screen edge cut it. The text is clipped at
-// the screen edges.
+// the screen edges, and a text that starts inside a window (the topmost one
+// whose inside holds x, y) to that window's inside, background included, so
+// that a long line never runs over the window's frame.
 #include <algorithm>
 
+#include "driver/controls/control_set.h"
+#include "driver/controls/window.h"
 #include "driver/services.h"
 
 namespace driver {
 
 namespace {
 
-// Blank rows above the capitals of the font `f`: the row of 'H' that is
-// first inked (at most 16 rows to look at, so not worth keeping).
-int leadingRows(const machine::Font& f) {
-    int lead = 0;
-    const std::uint8_t* glyph = f.glyph('H');
-    while (lead < f.height && glyph[lead] == 0) ++lead;
-    if (lead == f.height) lead = 0;  // blank stand-in glyphs
-    return lead;
+Rect intersection(const Rect& a, const Rect& b) {
+    return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
+}
+
+// Where a text starting at (x, y) may draw.
+Rect textClip(Driver& d, int x, int y) {
+    const Rect screen = d.canvas.screen();
+    const Window* w = d.controls->windowAt(x, y);
+    return w ? intersection(screen, w->inside()) : screen;
 }
 
 }  // namespace
@@ -61,22 +67,25 @@ void serviceText(Driver& d, machine::Registers& regs) {
     const bool bold = colourByte >= 8 && colourByte <= 15;
     const std::uint32_t fg = d.canvas.colour(bold ? colourByte - 8 : colourByte);
     const std::uint32_t bg = d.canvas.colour(background);
-    const machine::Font& f = machine::font(height);
-    const int skip = capitalsAtY ? leadingRows(f) : 0;
+    const machine::Font& f = bold ? machine::boldFont(height) : machine::font(height);
+    const int skip = capitalsAtY ? f.capitalTop : 0;
     const int rows = std::min(height, f.height - skip);
-    if (!transparent) d.canvas.fill({x, y, x + length * advance - 1, y + height - 1}, bg);
+    const Rect clip = textClip(d, x, y);
+    if (!transparent) d.canvas.fill(intersection(clip, {x, y, x + length * advance - 1, y + height - 1}), bg);
+    const int firstRow = std::max(0, clip.y1 - y), lastRow = std::min(rows - 1, clip.y2 - y);
     for (int i = 0; i < length; ++i) {
         const int cx = x + i * advance;
-        if (cx >= d.canvas.width()) break;
-        if (cx + advance < 0) continue;
+        if (cx > clip.x2) break;
+        if (cx + 7 < clip.x1) continue;
         const std::uint8_t* glyph = f.glyph(static_cast<std::uint8_t>(text[i]));
-        for (int row = 0; row < rows; ++row) {
+        for (int row = firstRow; row <= lastRow; ++row) {
             const unsigned bits = glyph[skip + row];
             if (!bits) continue;
-            // Bold: each stroke doubled one pixel to the right.
-            const unsigned ink = bold ? (bits | (bits >> 1)) : bits;
-            for (int bit = 0; bit < 8; ++bit)
-                if (ink & (0x80u >> bit)) d.canvas.pixel(cx + bit, y + row, fg);
+            for (int bit = 0; bit < 8; ++bit) {
+                const int px = cx + bit;
+                if ((bits & (0x80u >> bit)) && px >= clip.x1 && px <= clip.x2)
+                    d.canvas.pixel(px, y + row, fg);
+            }
         }
     }
 }

@@ -75,8 +75,33 @@ std::int16_t ControlSet::add(std::unique_ptr<Control> control) {
         focus_ = c->handle();
         focusHeir_.reset();
     }
+    if (c->kind() == ControlKind::ListBox) pairListsWithSliders(*c, true);
     c->paint(driver_.canvas, hasFocus(*c));
+    if (c->kind() == ControlKind::Slider) pairListsWithSliders(*c, true);
     return c->handle();
+}
+
+bool ControlSet::sliderBeside(const ListBox& box) const {
+    return std::any_of(entries_.begin(), entries_.end(), [&box](const Entry& e) {
+        return e.control->kind() == ControlKind::Slider && box.besideSlider(e.control->bounds());
+    });
+}
+
+void ControlSet::pairListsWithSliders(Control& changed, bool added) {
+    if (changed.kind() == ControlKind::ListBox && added) {
+        auto& box = static_cast<ListBox&>(changed);
+        box.setPagedBySlider(sliderBeside(box));
+        return;
+    }
+    if (changed.kind() != ControlKind::Slider) return;
+    for (auto& e : entries_) {
+        if (e.control->kind() != ControlKind::ListBox) continue;
+        auto* box = static_cast<ListBox*>(e.control.get());
+        if (!box->besideSlider(changed.bounds())) continue;
+        const bool before = box->showsScrollBar();
+        box->setPagedBySlider(sliderBeside(*box));
+        if (box->showsScrollBar() != before) repaint(*box);
+    }
 }
 
 bool ControlSet::isFree(std::int16_t handle) {
@@ -133,12 +158,14 @@ void ControlSet::remove(std::int16_t handle) {
     for (auto it = lifted.rbegin(); it != lifted.rend(); ++it) driver_.canvas.restore(entries_[*it].under);
     driver_.canvas.restore(entries_[index].under);
     if (hasFocus(*c)) focusHeir_ = FocusHeir{c->kind(), c->originX(), c->originY()};
+    std::unique_ptr<Control> gone = std::move(entries_[index].control);
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
     for (std::size_t j : lifted) {
         Entry& e = entries_[j - 1];
         e.under = driver_.canvas.save(e.control->bounds());
         e.control->paint(driver_.canvas, hasFocus(*e.control));
     }
+    pairListsWithSliders(*gone, false);
     // Events the removed control posted and the program has not taken yet
     // name a handle that may soon belong to another control.
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(),

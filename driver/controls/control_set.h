@@ -13,7 +13,10 @@
 // edit box it is that box's event), Esc is the close box of the window that
 // holds the focus. A new edit box takes the focus when no control holds it,
 // and a control made again where the focused one was removed takes it over
-// (so a rebuilt list box keeps the keyboard user's place). Scripted actions on named controls (pick, press,
+// (so a rebuilt list box keeps the keyboard user's place). A list box with
+// a live slider beside it (ListBox::besideSlider) leaves paging to that
+// slider and draws no scroll bar of its own; the set tells each list box so
+// whenever a list box or a slider comes or goes. Scripted actions on named controls (pick, press,
 // slide, close) become ordinary mouse input queued at the control's parts.
 #pragma once
 
@@ -104,6 +107,11 @@ private:
     Control* captured() { return find(capture_); }
     Control* modal() { return find(modal_); }
     bool isFree(std::int16_t handle);
+    // After `changed` came (`added`) or went: tells the list boxes it may
+    // concern whether a slider stands beside them, repainting those on the
+    // screen whose scroll bar comes or goes.
+    void pairListsWithSliders(Control& changed, bool added);
+    bool sliderBeside(const ListBox& box) const;
     void setFocus(Control* control);
     void moveFocus(int direction, const Control* skip);
     void leaveEditBox(bool postEvent);

@@ -66,7 +66,8 @@ void EditBox::keepCaretInView() {
 void EditBox::paint(Canvas& c, bool focused) {
     look::sunken(c, bounds_, look::kWhite);
     if (focused)
-        c.frame({bounds_.x1 + 2, bounds_.y1 + 2, bounds_.x2 - 2, bounds_.y2 - 2}, c.colour(look::kBlue));
+        c.frame({bounds_.x1 + kBevel, bounds_.y1 + kBevel, bounds_.x2 - kBevel, bounds_.y2 - kBevel},
+                c.colour(look::kBlue));
     const Rect g = grid();
     const std::uint32_t black = c.colour(look::kBlack), white = c.colour(look::kWhite),
                         blue = c.colour(look::kBlue);

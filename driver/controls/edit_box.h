@@ -20,7 +20,12 @@ namespace driver {
 
 class EditBox final : public Control {
 public:
-    static constexpr int kInset = 4;  // bevel and padding around the grid
+    // Around the grid: the sunken bevel, the line that marks the focus, and
+    // a margin that keeps the text clear of both.
+    static constexpr int kBevel = 2;
+    static constexpr int kFocusLine = 1;
+    static constexpr int kMargin = 3;
+    static constexpr int kInset = kBevel + kFocusLine + kMargin;
     EditBox(int x, int y, int columns, int lines, int visibleLines, std::string text, char* buffer);
 
     const std::string& text() const { return text_; }

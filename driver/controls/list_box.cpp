@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "driver/controls/look.h"
 
@@ -33,8 +34,7 @@ ListBox::ListBox(int x, int y, int visibleRows, int rowWidth, std::vector<std::s
     rowWidth_ = std::min(rowWidth_, 256);
     const int textWidth = rowWidth_ * look::kCharWidth;
     const int right = scrolls() ? kScrollBarLine + kScrollBarWidth : kPadX;
-    bounds_ = {x, y, x + kTextInsetX + textWidth + right + kBevel - 1,
-               y + kTextInsetY + visible_ * kRowHeight + kPadY + kBevel - 1};
+    bounds_ = {x, y, x + kTextInsetX + textWidth + right + kBevel - 1, y + heightFor(visible_) - 1};
 }
 
 Rect ListBox::textArea() const {
@@ -48,10 +48,16 @@ Rect ListBox::scrollTrack() const {
     return {x1, bounds_.y1 + kBevel, x1 + kScrollBarWidth - 1, bounds_.y2 - kBevel};
 }
 
+bool ListBox::besideSlider(const Rect& slider) const {
+    const int gap = slider.x1 - bounds_.x2 - 1;
+    return gap >= 0 && gap <= kBesideGap && std::abs(slider.y1 - bounds_.y1) <= kRowHeight &&
+           std::abs(slider.y2 - bounds_.y2) <= kRowHeight;
+}
+
 Rect ListBox::rowBand(int visibleIndex) const {
     const Rect t = textArea();
     const int y = t.y1 + visibleIndex * kRowHeight;
-    return {bounds_.x1 + kBevel, y, scrolls() ? t.x2 : bounds_.x2 - kBevel, y + kRowHeight - 1};
+    return {bounds_.x1 + kBevel, y, showsScrollBar() ? t.x2 : bounds_.x2 - kBevel, y + kRowHeight - 1};
 }
 
 Rect ListBox::thumb() const {
@@ -98,7 +104,7 @@ void ListBox::paint(Canvas& c, bool focused) {
         look::text(c, t.x1, y, rows_[static_cast<std::size_t>(index)].c_str(),
                    lit ? look::kWhite : look::kBlack, t.width());
     }
-    if (scrolls()) {
+    if (showsScrollBar()) {
         const Rect track = scrollTrack();
         c.vertical(track.x1 - 1, track.y1, track.y2, c.colour(look::kLightGrey));
         c.fill(track, c.colour(look::kLightGrey));
@@ -124,7 +130,7 @@ void ListBox::moveHighlight(ControlHost& host, int index) {
 
 void ListBox::mouseDown(ControlHost& host, int x, int y) {
     prefix_.clear();
-    if (scrolls() && scrollTrack().contains(x, y)) {
+    if (showsScrollBar() && scrollTrack().contains(x, y)) {
         const Rect th = thumb();
         if (y < th.y1 || y > th.y2) {
             drag_ = Drag::Page;

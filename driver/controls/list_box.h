@@ -1,10 +1,12 @@
 // A list box: the rows of a list text (split at its commas), each rowWidth
 // characters wide, `visibleRows` of them shown at a time.
 //
-// A list with more rows than fit scrolls: a thin scroll bar at the right
-// (press above or below the thumb to page, repeating while held, or drag
-// the thumb), the wheel, and
-// the keys Up, Down, PgUp, PgDn, Home and End; letters jump to the next row
+// A list with more rows than fit scrolls: the wheel, the keys Up, Down, PgUp,
+// PgDn, Home and End, and a thin scroll bar at the right (press above or
+// below the thumb to page, repeating while held, or drag the thumb). The
+// scroll bar is drawn only where the program has set no slider beside the
+// box (`besideSlider`): with one, the program pages the list through it, and
+// the room of the bar belongs to the rows. Letters jump to the next row
 // whose text (leading blanks and "[" skipped) starts with what was typed.
 // The highlighted row is drawn in blue with white text and kept in view.
 // Choosing a row (a click, or Enter on the row with the focus mark: the
@@ -31,7 +33,10 @@ std::vector<std::string> splitListText(std::string_view text);
 class ListBox final : public Control {
 public:
     ListBox(int x, int y, int visibleRows, int rowWidth, std::vector<std::string> rows);
-    static constexpr int kRowHeight = 16;
+    // A row is the 16-pixel text and one blank line below it, so that a box
+    // of 14 rows is as tall as the slider a program sets beside it from the
+    // same top to 244 pixels lower (filepick's lists and sliders).
+    static constexpr int kRowHeight = 17;
     // A chosen row's number travels as a signed 16-bit word: rows past this
     // one could not be reported, and are not kept.
     static constexpr int kMaxRows = 0x7FFF;
@@ -40,9 +45,12 @@ public:
     // padding would be.
     static constexpr int kBevel = 2;
     static constexpr int kPadX = 2;
-    static constexpr int kPadY = 1;
+    static constexpr int kPadTop = 1;
+    static constexpr int kPadBottom = 2;
     static constexpr int kTextInsetX = kBevel + kPadX;
-    static constexpr int kTextInsetY = kBevel + kPadY;
+    static constexpr int kTextInsetY = kBevel + kPadTop;
+    // The outer height of a box showing `rows` rows.
+    static constexpr int heightFor(int rows) { return kTextInsetY + rows * kRowHeight + kPadBottom + kBevel; }
     static constexpr int kScrollBarLine = 1;
     static constexpr int kScrollBarWidth = 5;
     static constexpr int kMinThumbHeight = 8;
@@ -53,6 +61,15 @@ public:
     int top() const { return top_; }
     int highlighted() const { return highlight_; }  // -1 for none
     bool scrolls() const { return rowCount() > visible_; }
+    // True when `slider` stands beside the box so that it can page it: its
+    // left edge 0 to kBesideGap pixels right of the box, its top and bottom
+    // each within one row of the box's.
+    bool besideSlider(const Rect& slider) const;
+    static constexpr int kBesideGap = 4;
+    // Whether the box draws its own scroll bar: it scrolls and no slider
+    // stands beside it (the control set tells it, see ControlSet).
+    bool showsScrollBar() const { return scrolls() && !pagedBySlider_; }
+    void setPagedBySlider(bool paged) { pagedBySlider_ = paged; }
     // Makes row `index` (from 0) visible, scrolling as little as needed.
     void scrollIntoView(int index);
     Rect textArea() const;
@@ -84,6 +101,7 @@ private:
     int rowWidth_;
     int top_ = 0;
     int highlight_ = -1;
+    bool pagedBySlider_ = false;
     enum class Drag { None, Rows, Thumb, Page } drag_ = Drag::None;
     int dragOffset_ = 0;  // pointer y minus thumb top while dragging it
     int pageY_ = 0;       // where the track is held while paging

@@ -66,6 +66,10 @@ void appendUtf8(std::string& out, char32_t u) {
 
 }  // namespace
 
+char32_t cp850ToUnicode(unsigned char c) {
+    return codePage().toUnicode[c];
+}
+
 std::string cp850ToUtf8(std::string_view text) {
     const auto& cp = codePage();
     std::string out;

@@ -6,6 +6,9 @@
 
 namespace machine {
 
+// The Unicode character of one code page 850 character (0 to 127 are ASCII,
+// the control codes included).
+char32_t cp850ToUnicode(unsigned char c);
 // DOS code page 850 to and from UTF-8, for the terminal and for scripts.
 std::string cp850ToUtf8(std::string_view text);
 // Characters the code page lacks become '?'.

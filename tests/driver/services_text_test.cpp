@@ -5,6 +5,8 @@
 #include <set>
 
 #include "driver/controls/controls_fixture.h"
+#include "driver/controls/window.h"
+#include "machine/machine.h"
 
 namespace {
 
@@ -54,6 +56,63 @@ TEST(Text, WithAlBitZeroClearTheHighByteFillsTheCells) {
     EXPECT_EQ(colourAt(10, 10), 14);
     EXPECT_EQ(colourAt(17, 25), 14);
     EXPECT_EQ(colourAt(18, 10), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Bold (colours 8 to 15) draws the bold face at every height the service
+// offers, with the pixels of the face's glyphs and nothing else.
+TEST(Text, BoldColoursDrawTheBoldFaceAtEveryHeight) {
+    const std::string path = "TMP\\UX\\MAIN\\DATA";
+    for (int height : {8, 14, 16}) {
+        bootWithScript("");
+        kvis::kvBox(0, 0, 639, 479, 15, -1, 1, 0);
+        kvis::kvText(20, 20, 12, 0, 0, static_cast<std::int16_t>(height), 0, 1, 0, path.c_str());
+        const machine::Font& bold = machine::boldFont(height);
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            const std::uint8_t* glyph = bold.glyph(static_cast<std::uint8_t>(path[i]));
+            for (int row = 0; row < height; ++row)
+                for (int bit = 0; bit < 8; ++bit) {
+                    const int x = 20 + static_cast<int>(i) * 8 + bit, y = 20 + row;
+                    const bool ink = (glyph[row] & (0x80 >> bit)) != 0;
+                    ASSERT_EQ(colourAt(x, y), ink ? 4 : 15)
+                        << height << " '" << path[i] << "' " << x << "," << y;
+                }
+        }
+    }
+}
+
+TEST(Text, ATextStartingInAWindowStaysInsideIt) {
+    struct Case {
+        int x, y;
+        bool transparent;
+    };
+    // Starting inside the window: cut at its inside's edges, background
+    // included. Starting outside any window: drawn up to the screen edge.
+    const driver::Rect inside = driver::Window(100, 50, 400, 455, "Select file").inside();
+    for (const Case c : {Case{145, 90, true}, Case{145, 90, false}, Case{20, 470, true}}) {
+        bootWithScript("");
+        kvis::kvWindow(100, 50, 400, 455, "Select file");
+        const std::string text(80, 'W');
+        kvis::kvText(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y), 12, 2, 0, 16, 0,
+                     c.transparent ? 1 : 0, 1, text.c_str());
+        int inkedBeyond = 0, inkedWithin = 0, inkedNearScreenEdge = 0;
+        for (int y = std::max(0, c.y - 4); y < std::min(480, c.y + 16); ++y)
+            for (int x = c.x; x < 640; ++x) {
+                const int colour = colourAt(x, y);
+                const bool ours = colour == 4 || colour == 2;
+                (inside.contains(x, y) ? inkedWithin : inkedBeyond) += ours;
+                inkedNearScreenEdge += ours && x >= 630;
+            }
+        if (inside.contains(c.x, c.y)) {
+            EXPECT_GT(inkedWithin, 0);
+            EXPECT_EQ(inkedBeyond, 0) << c.x << "," << c.y;
+        } else {
+            EXPECT_GT(inkedNearScreenEdge, 0) << c.x << "," << c.y;
+        }
+    }
 }
 
 }  // namespace

@@ -134,8 +134,7 @@ TEST(ListBox, RowCountsTakeTheLargerOfDhAndDlAndAtLeastOne) {
         kvis::kvListBox(10, 10, 0, static_cast<std::int16_t>(c.high), static_cast<std::int16_t>(c.low), 5, 0,
                         0, 0, numberedRows(20).c_str());
         // The bottom bevel line is dark on the row after the last one shown.
-        const int bottom =
-            10 + ListBox::kTextInsetY + c.shown * ListBox::kRowHeight + ListBox::kPadY + ListBox::kBevel - 1;
+        const int bottom = 10 + ListBox::heightFor(c.shown) - 1;
         EXPECT_EQ(controls_test::colourAt(20, bottom), 15) << c.high << "/" << c.low;  // light bottom edge
         EXPECT_EQ(controls_test::colourAt(20, bottom + 1), 3) << c.high << "/" << c.low;
     }

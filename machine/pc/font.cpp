@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <array>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -91,9 +90,8 @@ Font regularFace(int height) {
     const std::string path = std::string(kFontDirectory) + "/cp850-8x" + std::to_string(height) + ".psf.gz";
     auto psf = loadPsf(path, height);
     if (!psf) {
-        std::fprintf(stderr,
-                     "kvis: font %s: %s (install Debian's console-data package); text will be blank\n",
-                     path.c_str(), psf.error().c_str());
+        diagnostic("font " + path + ": " + psf.error() +
+                   " (install Debian's console-data package); text will be blank");
         return blankFont(height);
     }
     Font f;
@@ -118,10 +116,9 @@ Font boldFace(const Font& regular) {
         std::string(kFontDirectory) + "/Lat15-TerminusBold" + std::to_string(regular.height) + ".psf.gz";
     auto psf = loadPsf(path, regular.height);
     if (!psf) {
-        std::fprintf(stderr,
-                     "kvis: font %s: %s (install Debian's console-setup-linux package); bold text is drawn "
-                     "from the regular face\n",
-                     path.c_str(), psf.error().c_str());
+        diagnostic(
+            "font " + path + ": " + psf.error() +
+            " (install Debian's console-setup-linux package); bold text is drawn from the regular face");
         return f;
     }
     const auto height = static_cast<std::size_t>(regular.height);

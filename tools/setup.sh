@@ -14,6 +14,7 @@ packages=(
   xvfb xauth xdotool imagemagick      # the window tests under a virtual X server
   jwm libx11-dev                      # a window manager for them; X errors handled by the window
   clang-format                        # the format check
+  clang libclang-rt-14-dev            # the fuzz harnesses (libFuzzer)
   hyperfine                           # the benchmark of building against the installed kit
 )
 missing=()

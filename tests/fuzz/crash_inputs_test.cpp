@@ -16,6 +16,7 @@
 #include "driver/images/bmp_decoder.h"
 #include "driver/images/ico_decoder.h"
 #include "driver/images/png_decoder.h"
+#include "fuzz/fuzz_checks.h"
 
 namespace {
 
@@ -52,6 +53,12 @@ void runPictureDecoders(const Bytes& bytes, const std::string& name) {
     }
 }
 
+// A check of fuzz_checks.h, as its harness runs it.
+template <std::string (*check)(fuzz_checks::Bytes)>
+void runCheck(const Bytes& bytes, const std::string& name) {
+    EXPECT_EQ(check(bytes), "") << name;
+}
+
 struct Harness {
     const char* folder;
     std::function<void(const Bytes&, const std::string&)> run;
@@ -59,6 +66,11 @@ struct Harness {
 
 const Harness kHarnesses[] = {
     {"pictures", runPictureDecoders},
+    {"script", runCheck<fuzz_checks::checkScript>},
+    {"settings", runCheck<fuzz_checks::checkSettings>},
+    {"cursor", runCheck<fuzz_checks::checkCursorFile>},
+    {"list_text", runCheck<fuzz_checks::checkListText>},
+    {"short_names", runCheck<fuzz_checks::checkShortNames>},
 };
 
 Bytes readAll(const fs::path& path) {

@@ -1,6 +1,7 @@
 #include "driver/controls/control_set.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "driver/controls/button.h"
 #include "driver/controls/edit_box.h"
@@ -60,6 +61,7 @@ std::int16_t ControlSet::add(std::unique_ptr<Control> control) {
         }
     }
     Entry entry;
+    entry.serial = ++controlsMade_;
     entry.under = driver_.canvas.save(control->bounds());
     Control* c = control.get();
     entry.control = std::move(control);
@@ -246,6 +248,27 @@ Window* ControlSet::windowHoldingFocus() {
 
 // ----------------------------------------------------------------- input
 
+bool ControlSet::secondClickOnNewControl(const machine::InputEvent& e, const Control* target) {
+    const std::int64_t now = driver_.pc.uptimeMs();
+    const bool aimed = target && target->handle() == aimed_;
+    aimed_ = 0;
+    const bool second = lastPress_ && now - lastPress_->timeMs <= kDoubleClickMs &&
+                        std::abs(e.x - lastPress_->x) <= kDoubleClickDistance &&
+                        std::abs(e.y - lastPress_->y) <= kDoubleClickDistance;
+    const std::uint64_t madeBefore = lastPress_ ? lastPress_->controlsMade : 0;
+    // A third click begins a new pair.
+    if (second)
+        lastPress_.reset();
+    else
+        lastPress_ = Press{now, e.x, e.y, controlsMade_};
+    return second && !aimed && target && serialOf(*target) > madeBefore;
+}
+
+std::uint64_t ControlSet::serialOf(const Control& control) const {
+    const std::size_t index = indexOf(control);
+    return index < entries_.size() ? entries_[index].serial : 0;
+}
+
 Control* ControlSet::topmostAt(int x, int y) {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
         if (it->control->bounds().contains(x, y)) return it->control.get();
@@ -255,6 +278,7 @@ Control* ControlSet::topmostAt(int x, int y) {
 void ControlSet::pressMouse(const machine::InputEvent& e) {
     if (e.button != machine::kButtonLeft || captured()) return;
     Control* target = topmostAt(e.x, e.y);
+    if (secondClickOnNewControl(e, target)) return;
     Control* box = modal();
     if (box && target != box) return;
     // A click outside the edit box that has the focus leaves it.
@@ -392,12 +416,14 @@ bool ControlSet::perform(const machine::ControlAction& action) {
             box->scrollIntoView(action.row - 1);
             if (box->top() != old) repaint(*box);
             box->rowCentre(action.row - 1, x, y);
+            aimed_ = box->handle();
             break;
         }
         case K::Press: {
             auto* button = newestAt<Button>(ControlKind::Button, action.x, action.y);
             if (!button) return false;
             centre(button->bounds(), x, y);
+            aimed_ = button->handle();
             break;
         }
         case K::SlideBack:
@@ -405,12 +431,14 @@ bool ControlSet::perform(const machine::ControlAction& action) {
             auto* slider = newestAt<Slider>(ControlKind::Slider, action.x, action.y);
             if (!slider) return false;
             centre(action.kind == K::SlideBack ? slider->backArrow() : slider->forwardArrow(), x, y);
+            aimed_ = slider->handle();
             break;
         }
         case K::Close: {
             auto* window = newestAt<Window>(ControlKind::Window, action.x, action.y);
             if (!window) return false;
             centre(window->closeBox(), x, y);
+            aimed_ = window->handle();
             break;
         }
     }

@@ -17,7 +17,8 @@
 // a live slider beside it (ListBox::besideSlider) leaves paging to that
 // slider and draws no scroll bar of its own; the set tells each list box so
 // whenever a list box or a slider comes or goes. Scripted actions on named controls (pick, press,
-// slide, close) become ordinary mouse input queued at the control's parts.
+// slide, close) become ordinary mouse input queued at the control's parts;
+// they always act, even when they follow another click at once.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,12 @@ public:
     // a create that would keep more answers 0 and paints nothing, so that a
     // program making screen-sized controls without end cannot exhaust memory.
     static constexpr std::size_t kMaxSavedPixels = std::size_t{16} << 20;
+    // Two presses this close in time and place are a double click; the
+    // second one does nothing on a control made after the first (the
+    // program rebuilt a list after the first click's choice), so that a
+    // double click chooses once.
+    static constexpr std::int64_t kDoubleClickMs = 500;
+    static constexpr int kDoubleClickDistance = 4;
 
     explicit ControlSet(Driver& driver);
     ~ControlSet() override;
@@ -94,6 +101,7 @@ private:
     struct Entry {
         std::unique_ptr<Control> control;
         SavedArea under;
+        std::uint64_t serial = 0;  // the order of creation, from 1
     };
     std::size_t indexOf(const Control& control) const;
     std::size_t savedPixels() const;
@@ -116,6 +124,10 @@ private:
     void moveFocus(int direction, const Control* skip);
     void leaveEditBox(bool postEvent);
     Control* topmostAt(int x, int y);
+    // Notes the press `e` and tells whether it is the second click of a
+    // double click landing on a control made since the first (not a choice).
+    bool secondClickOnNewControl(const machine::InputEvent& e, const Control* target);
+    std::uint64_t serialOf(const Control& control) const;
     Window* windowHoldingFocus();
     void takeInput(machine::WaitKind kind);
     template <class T>
@@ -139,6 +151,16 @@ private:
     };
     std::optional<FocusHeir> focusHeir_;
     std::deque<ControlEvent> pending_;
+    // The last left press that was not the second of a double click.
+    struct Press {
+        std::int64_t timeMs;
+        int x, y;
+        std::uint64_t controlsMade;  // how many controls had been made by then
+    };
+    std::optional<Press> lastPress_;
+    std::uint64_t controlsMade_ = 0;
+    // The control a scripted action clicks: its click is always a choice.
+    std::int16_t aimed_ = 0;
     std::string clipboard_;
 };
 

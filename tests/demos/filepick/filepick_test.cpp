@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "driver/controls/list_box.h"
 #include "support/run_program.h"
 #include "support/temp_tree.h"
 
@@ -388,6 +389,40 @@ TEST(FilepickGuards, KnobValue) {
     EXPECT_EQ(filepick::knobValue(486, 500), 97);
     EXPECT_EQ(filepick::knobValue(486, 1), 32767);
     EXPECT_EQ(filepick::knobValue(15, 0), 32767);
+}
+
+}  // namespace
+
+namespace {
+
+// A double click on [..] goes up one level: its second click lands on the
+// list rebuilt after the first and is no new choice. Scripted picks are
+// choices each, however quickly they follow each other.
+TEST(FilepickSession, ADoubleClickOnTheParentGoesUpOnce) {
+    using driver::ListBox;
+    const int x = 220 + ListBox::kTextInsetX + 20;
+    const int parentRowY = 120 + ListBox::kTextInsetY + ListBox::kRowHeight + ListBox::kRowHeight / 2;
+    const std::string click = "click " + std::to_string(x) + " " + std::to_string(parentRowY) + "\n";
+    struct Case {
+        const char* what;
+        std::string actions;
+        std::string lastPath;
+    };
+    const Case cases[] = {
+        {"a double click", click + click, "ONE"},
+        {"one click", click, "ONE"},
+        {"two scripted picks", fileRow(2) + fileRow(2), ""},
+    };
+    for (const auto& c : cases) {
+        TempTree tree;
+        tree.file("c/ONE/TWO/deep.txt");
+        Session s =
+            runFilepick(fileRow(1) + fileRow(3) + c.actions + kCancel, {"C=" + tree.path("c"), "", false});
+        expectCleanEnd(s, "You selected:\n");
+        const auto paths = textsAt(s, 145, 90);
+        ASSERT_FALSE(paths.empty()) << c.what;
+        EXPECT_EQ(paths.back(), c.lastPath) << c.what;
+    }
 }
 
 }  // namespace

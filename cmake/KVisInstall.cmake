@@ -36,6 +36,39 @@ foreach(library ${KVIS_KIT_LIBRARIES})
 endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/KVisProgram.cmake)
 
+# What the kit's libraries link from the system, and how a program built
+# against the installed kit finds each: target | CMake | pkg-config module.
+# A kit library that links anything else stops the configuration here, so
+# that the installed CMake package and kvis.pc never miss a dependency.
+set(KVIS_KIT_DEPENDENCIES
+    "PkgConfig::SDL2|find_dependency(PkgConfig)\n  pkg_check_modules(SDL2 REQUIRED QUIET IMPORTED_TARGET sdl2)|sdl2"
+    "PkgConfig::X11|find_dependency(PkgConfig)\n  pkg_check_modules(X11 REQUIRED QUIET IMPORTED_TARGET x11)|x11"
+    "PNG::PNG|find_dependency(PNG)|libpng"
+    "ZLIB::ZLIB|find_dependency(ZLIB)|zlib"
+    "JPEG::JPEG|find_dependency(JPEG)|libjpeg")
+set(KVIS_FIND_DEPENDENCIES "")
+set(KVIS_PKGCONFIG_REQUIRES "")
+set(known_dependencies "")
+foreach(row ${KVIS_KIT_DEPENDENCIES})
+  string(REPLACE "|" ";" fields "${row}")
+  list(GET fields 0 target)
+  list(GET fields 1 find)
+  list(GET fields 2 module)
+  list(APPEND known_dependencies ${target})
+  string(APPEND KVIS_FIND_DEPENDENCIES "if(NOT TARGET ${target})\n  ${find}\nendif()\n")
+  string(APPEND KVIS_PKGCONFIG_REQUIRES " ${module}")
+endforeach()
+foreach(library ${KVIS_KIT_LIBRARIES})
+  get_target_property(links ${library} LINK_LIBRARIES)
+  foreach(link ${links})
+    if(link MATCHES "^\\$<" OR link IN_LIST KVIS_KIT_LIBRARIES OR link IN_LIST known_dependencies)
+      continue()
+    endif()
+    message(FATAL_ERROR "${library} links ${link}, which the installed kit does not know how to find: "
+                        "add a row for it to KVIS_KIT_DEPENDENCIES in cmake/KVisInstall.cmake")
+  endforeach()
+endforeach()
+
 # ---------------------------------------------------------------- programs
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${KVIS_DATA_INSTALL_DIR})
 foreach(program filepick iconshow bmpshow textdemo drawdemo)
@@ -63,6 +96,7 @@ install(FILES ${PROJECT_BINARY_DIR}/kit/KVisConfig.cmake ${PROJECT_BINARY_DIR}/k
 
 # pkg-config: the prefix is found from the file's own place (${pcfiledir}).
 file(RELATIVE_PATH KVIS_PKGCONFIG_TO_PREFIX "/prefix/${KVIS_PKGCONFIG_INSTALL_DIR}" "/prefix")
+string(REGEX REPLACE "/$" "" KVIS_PKGCONFIG_TO_PREFIX "${KVIS_PKGCONFIG_TO_PREFIX}")
 set(KVIS_PKGCONFIG_LIBS "")
 foreach(library ${KVIS_KIT_LIBRARIES})
   get_target_property(output_name ${library} OUTPUT_NAME)

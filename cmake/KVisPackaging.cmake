@@ -20,5 +20,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_STRIP_FILES ON)  # the programs; the libraries keep their symbols
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "console-data")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cmake, g++, pkg-config, libsdl2-dev, libx11-dev, libpng-dev, zlib1g-dev")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cmake, g++, pkg-config, libsdl2-dev, libx11-dev, libpng-dev, zlib1g-dev, libjpeg62-turbo-dev")
 include(CPack)

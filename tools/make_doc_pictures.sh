@@ -27,8 +27,8 @@ cut() {  # source geometry name
 }
 cp "$scratch/used.png" "$out/gallery.png"
 cut used.png 606x30+17+17 window.png
-cut used.png 120x144+34+84 list_box.png
+cut used.png 122x152+34+84 list_box.png
 cut used.png 26x168+154+86 slider.png
-cut typing.png 212x66+194+84 edit_box.png
+cut typing.png 214x66+194+84 edit_box.png
 cut used.png 308x40+34+402 buttons.png
 echo "docs/images: gallery.png window.png list_box.png slider.png edit_box.png buttons.png"

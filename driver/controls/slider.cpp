@@ -1,6 +1,7 @@
 #include "driver/controls/slider.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "driver/controls/look.h"
 
@@ -26,6 +27,12 @@ Rect Slider::track() const {
 }
 
 Rect Slider::knob() const {
+    if (held_ != Part::Knob) return placedKnob();
+    const Rect t = track();
+    return {t.x1 + 1, dragTop_, t.x2 - 1, dragTop_ + kKnobHeight - 1};
+}
+
+Rect Slider::placedKnob() const {
     const Rect t = track();
     const int room = t.height() - 2 - kKnobHeight;
     const int p = std::clamp(position_, 0, 100);
@@ -40,7 +47,7 @@ Slider::Part Slider::partAt(int x, int y) const {
     const Rect k = knob();
     if (y < k.y1) return Part::TrackBack;
     if (y > k.y2) return Part::TrackForward;
-    return Part::None;
+    return Part::Knob;
 }
 
 void Slider::paint(Canvas& c, bool focused) {
@@ -75,6 +82,19 @@ void Slider::paint(Canvas& c, bool focused) {
     if (focused) look::focusMark(c, {k.x1 + 3, k.y1 + 3, k.x2 - 3, k.y2 - 3});
 }
 
+void Slider::setPosition(int position) {
+    const int before = placedKnob().y1;
+    position_ = position;
+    const int moved = std::abs(placedKnob().y1 - before);
+    if (awaitingFrom_ >= 0 && moved > 0) stepPixels_ = moved;
+    awaitingFrom_ = -1;
+}
+
+void Slider::post(ControlHost& host, bool forward) {
+    awaitingFrom_ = placedKnob().y1;
+    host.post({handle(), forward ? kPageForward : kPageBack});
+}
+
 void Slider::mouseDown(ControlHost& host, int x, int y) {
     lastX_ = x;
     lastY_ = y;
@@ -82,12 +102,34 @@ void Slider::mouseDown(ControlHost& host, int x, int y) {
     pointerOnPart_ = held_ != Part::None;
     repeat_.start();
     if (held_ == Part::None) return;
+    if (held_ == Part::Knob) {
+        dragTop_ = stepFrom_ = placedKnob().y1;
+        grabOffset_ = y - dragTop_;
+        host.repaint(*this);
+        return;
+    }
     host.repaint(*this);
-    host.post({handle(), forward(held_) ? kPageForward : kPageBack});
+    post(host, forward(held_));
+}
+
+// The knob follows the pointer within the track; every step crossed is one
+// page reported, in the order crossed.
+void Slider::dragTo(ControlHost& host, int y) {
+    const Rect t = track();
+    const int top = std::clamp(y - grabOffset_, t.y1 + 1, t.y2 - kKnobHeight);
+    if (top == dragTop_) return;
+    dragTop_ = top;
+    host.repaint(*this);
+    while (std::abs(dragTop_ - stepFrom_) >= stepPixels_) {
+        const bool down = dragTop_ > stepFrom_;
+        stepFrom_ += down ? stepPixels_ : -stepPixels_;
+        post(host, down);
+    }
 }
 
 void Slider::mouseMove(ControlHost& host, int x, int y) {
     if (held_ == Part::None) return;
+    if (held_ == Part::Knob) return dragTo(host, y);
     // While the pointer is off the part that was pressed, nothing repeats.
     lastX_ = x;
     lastY_ = y;
@@ -105,29 +147,29 @@ void Slider::mouseUp(ControlHost& host, int, int) {
 }
 
 void Slider::idle(ControlHost& host, std::int64_t nowMs) {
-    if (held_ == Part::None) return;
+    if (held_ == Part::None || held_ == Part::Knob) return;
     // The program may have moved the knob past the pointer since.
     const bool on = partAt(lastX_, lastY_) == held_;
     if (on != pointerOnPart_) {
         pointerOnPart_ = on;
         host.repaint(*this);
     }
-    if (on && repeat_.due(nowMs)) host.post({handle(), forward(held_) ? kPageForward : kPageBack});
+    if (on && repeat_.due(nowMs)) post(host, forward(held_));
 }
 
 void Slider::wheel(ControlHost& host, int steps) {
-    if (steps != 0) host.post({handle(), steps > 0 ? kPageBack : kPageForward});
+    if (steps != 0) post(host, steps < 0);
 }
 
 bool Slider::key(ControlHost& host, const machine::Key& key) {
     switch (key.scan) {
         case machine::kScanUp:
         case machine::kScanPgUp:
-            host.post({handle(), kPageBack});
+            post(host, false);
             return true;
         case machine::kScanDown:
         case machine::kScanPgDn:
-            host.post({handle(), kPageForward});
+            post(host, true);
             return true;
         default:
             return false;

@@ -2,6 +2,7 @@
 // repeat while held, a close box released elsewhere.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "driver/controls/controls_fixture.h"
@@ -196,6 +197,79 @@ TEST(ListBoxMouse, AHeldTrackPagesOnUntilTheThumbReachesThePointer) {
     EXPECT_EQ(box.top(), 32) << "the last page, where the thumb covers the pointer";
     box.mouseUp(host, trackX, bottomY);
     EXPECT_TRUE(host.posted.empty()) << "scrolling chooses nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// Drags the knob of a slider (353, 120)-(353, 364) at position 50 from its
+// middle through `moves` (pointer offsets in y) and releases it; the
+// program answers every page by moving the knob `answer` positions. The
+// details of the events, in order.
+struct Drag {
+    std::vector<int> details;
+    bool knobFollowedThePointer = false;  // drawn at the pointer when the first page came
+    bool knobBackOnRelease = false;       // drawn where the program put it after the release
+};
+
+bool knobBottomAt(int x, int knobTop) {
+    // The raised knob's bottom line is black; the track has no black.
+    return controls_test::colourAt(x, knobTop + driver::Slider::kKnobHeight - 1) == 0;
+}
+
+Drag dragKnob(const std::vector<int>& moves, int answer) {
+    bootWithScript("");
+    int position = 50;
+    const std::int16_t slider = kvis::kvSlider(353, 120, 353, 364, 50, 0, 0);
+    const driver::Rect knob = driver::Slider(353, 120, 353, 364, 50).knob();
+    const int x = (knob.x1 + knob.x2) / 2, y = (knob.y1 + knob.y2) / 2;
+    push(InputEvent::Kind::MouseMove, x, y);
+    push(InputEvent::Kind::MouseDown, x, y);
+    for (int dy : moves) push(InputEvent::Kind::MouseMove, x, y + dy);
+    push(InputEvent::Kind::MouseUp, x, y + moves.back());
+    Drag drag;
+    controls_test::exitCodeOf([&] {
+        for (;;) {
+            EXPECT_EQ(kvis::kvWaitEvent(), slider);
+            if (drag.details.empty() && std::abs(moves.front()) < 100)
+                drag.knobFollowedThePointer = knobBottomAt(x, knob.y1 + moves.front());
+            drag.details.push_back(kvis::kvResult1);
+            position += kvis::kvResult1 == driver::Slider::kPageForward ? answer : -answer;
+            kvis::kvSlider(353, 120, 353, 364, static_cast<std::int16_t>(position), 0, slider);
+        }
+    });
+    drag.knobBackOnRelease = knobBottomAt(x, driver::Slider(353, 120, 353, 364, position).knob().y1);
+    return drag;
+}
+
+TEST(SliderMouse, ADraggedKnobFollowsThePointerAndPagesOnceForEveryStepItCrosses) {
+    constexpr int kF = driver::Slider::kPageForward, kB = driver::Slider::kPageBack;
+    constexpr int kStep = driver::Slider::kKnobHeight;  // until the program has answered a page
+    struct Case {
+        const char* what;
+        std::vector<int> moves;
+        int answer;
+        std::vector<int> details;
+    };
+    // From position 50, ten positions move the knob 20 pixels (a track of 195).
+    const Case cases[] = {
+        {"two steps and a half, no answer", {kStep, kStep * 2, kStep * 5 / 2}, 0, {kF, kF}},
+        {"down two steps and back up", {kStep, kStep * 2, kStep, 0}, 0, {kF, kF, kB, kB}},
+        {"up", {-kStep}, 0, {kB}},
+        {"within a step", {kStep - 1, 1}, 0, {}},
+        {"the program's page sets the step: short of it", {kStep, kStep + 18}, 10, {kF}},
+        {"the program's page sets the step: at it", {kStep, kStep + 18, kStep + 20}, 10, {kF, kF}},
+        {"past the track's end, in one move", {400}, 0, {kF, kF, kF, kF, kF, kF}},
+    };
+    for (const auto& c : cases) {
+        const Drag drag = dragKnob(c.moves, c.answer);
+        EXPECT_EQ(drag.details, c.details) << c.what;
+        if (!c.details.empty() && std::abs(c.moves.front()) < 100) {
+            EXPECT_TRUE(drag.knobFollowedThePointer) << c.what;
+        }
+        EXPECT_TRUE(drag.knobBackOnRelease) << c.what;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The documents keep up with the code: every procedure that
 // client/kvis_client.h declares has its section in docs/reference.md, and
-// every file that README.md and docs/*.md link to or show exists.
+// every file that README.md, examples/README.md and docs/*.md link to or
+// show exists.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,7 +47,7 @@ TEST(Reference, TheHeaderReaderFindsDeclarationsOnly) {
 
 TEST(Documents, EveryLinkedFileExists) {
     static const std::regex link(R"(\]\(([^)#\s]+)(?:#[^)]*)?\))");
-    std::vector<fs::path> documents = {kSource / "README.md"};
+    std::vector<fs::path> documents = {kSource / "README.md", kSource / "examples/README.md"};
     for (const auto& entry : fs::directory_iterator(kSource / "docs"))
         if (entry.path().extension() == ".md") documents.push_back(entry.path());
     for (const auto& document : documents) {

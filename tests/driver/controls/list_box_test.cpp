@@ -141,3 +141,62 @@ TEST(ListBox, RowCountsTakeTheLargerOfDhAndDlAndAtLeastOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// filepick's file list (14 rows from y 120) and its slider (120 to 364) end
+// on the same line.
+TEST(ListBox, FourteenRowsEndOnTheLineOfTheSliderBesideThem) {
+    bootWithScript("");
+    kvis::kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, numberedRows(40).c_str());
+    kvis::kvSlider(353, 120, 353, 364, 0, 0, 0);
+    EXPECT_EQ(ListBox::heightFor(14), 364 - 120 + 1);
+    EXPECT_EQ(controls_test::colourAt(230, 364), 15) << "the list's light bottom edge";
+    EXPECT_EQ(controls_test::colourAt(230, 365), 3);
+    EXPECT_EQ(controls_test::colourAt(360, 364), 0) << "the slider's dark bottom edge";
+    EXPECT_EQ(controls_test::colourAt(360, 365), 3);
+}
+
+// A list that scrolls draws its own scroll bar only where no slider stands
+// beside it to page it.
+TEST(ListBox, DrawsItsOwnScrollBarOnlyWithoutASliderBesideIt) {
+    struct Case {
+        const char* what;
+        int sliderX, sliderY1, sliderY2;
+        bool sliderFirst;
+        bool sliderRemoved;
+        bool bar;
+    };
+    const Case cases[] = {
+        {"no slider", -1, 0, 0, false, false, true},
+        {"a slider beside it, made after", 353, 120, 364, false, false, false},
+        {"a slider beside it, made before", 353, 120, 364, true, false, false},
+        {"touching its edge", 352, 120, 364, false, false, false},
+        {"removed again", 353, 120, 364, false, true, true},
+        {"a slider a little way off", 360, 120, 364, false, false, true},
+        {"a slider much shorter", 353, 120, 250, false, false, true},
+    };
+    const std::string rows = numberedRows(40);
+    const driver::ListBox box(220, 120, 14, 15, driver::splitListText(rows));
+    const driver::Rect track = box.scrollTrack();
+    for (const auto& c : cases) {
+        bootWithScript("");
+        auto makeSlider = [&] {
+            return c.sliderX < 0 ? std::int16_t{0}
+                                 : kvis::kvSlider(static_cast<std::int16_t>(c.sliderX),
+                                                  static_cast<std::int16_t>(c.sliderY1),
+                                                  static_cast<std::int16_t>(c.sliderX),
+                                                  static_cast<std::int16_t>(c.sliderY2), 0, 0, 0);
+        };
+        std::int16_t slider = c.sliderFirst ? makeSlider() : 0;
+        kvis::kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, rows.c_str());
+        if (!c.sliderFirst) slider = makeSlider();
+        if (c.sliderRemoved) kvis::kvRemoveControl(slider);
+        // The thumb stands at the top of the track, in dark grey; without a
+        // bar the rows' white field reaches there.
+        const int colour = controls_test::colourAt(track.x1 + 2, track.y1 + 2);
+        EXPECT_EQ(colour, c.bar ? 8 : 15) << c.what;
+    }
+}
+
+}  // namespace

@@ -112,6 +112,33 @@ if run_quiet cmake -S examples/shopping -B "$work/example-cmake" -DCMAKE_PREFIX_
 else
   fail "the example did not configure and build with find_package(KVis)"
 fi
+# A program with the default main routine, programMain in the global
+# namespace: it starts, finds the kit's Cursor.f16 and ends with code 0.
+mkdir -p "$work/hello"
+cat >"$work/hello/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(hello LANGUAGES CXX)
+find_package(KVis REQUIRED)
+kvis_add_program(hello hello.cpp)
+CMAKE
+cat >"$work/hello/hello.cpp" <<'CPP'
+#include <client/kvis_client.h>
+#include <shell/shell.h>
+void programMain() {
+    shell::shellStartup(62);
+    kvis::kvSetMode(-1, 0);
+}
+CPP
+if run_quiet cmake -S "$work/hello" -B "$work/hello/build" -DCMAKE_PREFIX_PATH="$prefix" &&
+  run_quiet cmake --build "$work/hello/build"; then
+  (cd "$elsewhere" && env -u KVIS_HOME KVIS_DISPLAY=headless KVIS_TRACE="$work/hello.trace" \
+    timeout 60 "$work/hello/build/hello" >"$work/hello.out" 2>&1) &&
+    grep -q '^0x64 AX=0A00 BX=0000 -> AX=0000 ' "$work/hello.trace" ||
+    fail "a program with the default main routine did not start: $(cat "$work/hello.out")"
+else
+  fail "a program with the default main routine did not build"
+fi
+
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 datadir="$(pkg-config --variable=kvisdatadir kvis)"
 printf '#include <boot/boot.h>\nnamespace shopping { void run(); }\nint main() { return boot::runProgram(&shopping::run, "%s"); }\n' \

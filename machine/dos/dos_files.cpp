@@ -107,7 +107,7 @@ void DosFiles::setUpDefaultDrives() {
     std::string cwd = std::filesystem::current_path(ec).string();
     if (ec || cwd.empty() || cwd.front() != '/') return;
 
-    // The host's current directory in short names, when DOS can hold it.
+    // The host's current directory in short names.
     DirectoryPath steps;
     const BeneathRoot root = rootOf(kDriveC);
     bool named = true;
@@ -123,12 +123,20 @@ void DosFiles::setUpDefaultDrives() {
         }
         steps.push_back({entry->shortName, entry->hostName});
     }
-    if (named && directoryText(steps).size() <= kMaxDirectoryText) {
-        c.current = std::move(steps);
-    } else {
+    if (!named) {
         c.hostRoot = cwd;
         c.current.clear();
+        return;
     }
+    // Too deep for DOS: the root moves down only as far as it must, so that
+    // ".." still leads up to the highest directory DOS can name from there.
+    DirectoryPath above;
+    while (directoryText(steps).size() > kMaxDirectoryText) {
+        above.push_back(steps.front());
+        steps.erase(steps.begin());
+    }
+    c.hostRoot = joinHostPath("/", relativeOf(above));
+    c.current = std::move(steps);
 }
 
 void DosFiles::setUpMappedDrives(const Settings& settings) {

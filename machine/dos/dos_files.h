@@ -8,9 +8,10 @@
 // medium only when it is mapped to a directory that exists.
 //
 // Default drives (no mapping in the settings): C is the host's root and its
-// current directory is the host's current directory; where that is too deep
-// for DOS, or cannot be named in short names, C is the host's current
-// directory itself. A is the empty floppy drive.
+// current directory is the host's current directory. Where that is too deep
+// for DOS, C is the highest ancestor of it from which the current directory
+// still fits in 63 characters; where it cannot be named in short names, C is
+// the host's current directory itself. A is the empty floppy drive.
 //
 // The methods are the DOS and BIOS services as the machine's callers see
 // them (machine.h); each returns 0 or a DOS error code, as DOS would in AX,

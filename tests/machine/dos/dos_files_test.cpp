@@ -302,7 +302,9 @@ TEST(DosDrives, DefaultIsHostRootWithHostCurrentDirectory) {
     EXPECT_EQ(files.readSectors(0, 0, 0, 1, 1, sector).status, 0x80);  // no medium in A
 }
 
-TEST(DosDrives, DefaultTooDeepForDosIsTheCurrentDirectoryItself) {
+// Eight levels of "LEVEL_~1" need 71 characters: C's root moves down to the
+// first level, the highest from which the other seven (62) still fit.
+TEST(DosDrives, DefaultTooDeepForDosRootsCAsHighAsTheCurrentDirectoryFits) {
     kvis_test::TempTree tree;
     std::string deep;
     for (int i = 0; i < 8; ++i) deep += "level_" + std::to_string(i) + "_directory/";
@@ -310,8 +312,13 @@ TEST(DosDrives, DefaultTooDeepForDosIsTheCurrentDirectoryItself) {
     CurrentDirectoryGuard guard;
     std::filesystem::current_path(tree.path(deep));
     DosFiles files{Settings{}};
+    std::string seven = "LEVEL_~1";
+    for (int i = 1; i < 7; ++i) seven += "\\LEVEL_~1";
+    EXPECT_EQ(currentDirectory(files), seven);
+    EXPECT_EQ(files.hostPath("."), std::filesystem::current_path().string());
+    EXPECT_EQ(files.hostPath("\\"), tree.path("level_0_directory"));
+    for (int up = 0; up < 7; ++up) ASSERT_EQ(files.changeDirectory(".."), machine::kDosOk) << up;
     EXPECT_EQ(currentDirectory(files), "");
-    EXPECT_EQ(files.hostPath("\\"), std::filesystem::current_path().string());
     EXPECT_EQ(files.changeDirectory(".."), machine::kDosPathNotFound);
 }
 

@@ -12,6 +12,7 @@
 #include "machine/host/diagnostic_text.h"
 #include "machine/host/script.h"
 #include "machine/host/stop_signals.h"
+#include "machine/host/standard_streams.h"
 #include "machine/host/terminal.h"
 #include "machine/host/trace.h"
 #include "machine/pc/clock.h"
@@ -43,7 +44,7 @@ Machine::Machine(Settings settings) : settings_(std::move(settings)) {
     input_ = std::make_unique<Input>();
     clock_ = std::make_unique<Clock>(settings_.clock);
     trace_ = std::make_unique<Trace>(settings_.traceFile);
-    terminal_ = std::make_unique<Terminal>();
+    terminal_ = std::make_unique<Terminal>(memory_->data() + Memory::linear(kColourTextSegment, 0));
     files_ = std::make_unique<DosFiles>(settings_);
     process_ = std::make_unique<DosProcess>();
     // A blank 80 x 25 text screen in light grey on black, both text memories.
@@ -209,10 +210,17 @@ void Machine::playAction(const ScriptAction& a) {
 
 void Machine::terminate(int exitCode) {
     trace_->flush();
+    terminal_->sendUnsent(memory_->read8(kBiosDataSegment, kCursorOffset + 1));
     terminal_->flush();
     // The window's thread ends before the process does: exit handlers must
     // never tear down the renderer under it.
     video_->closeDisplay();
+    // Output that did not arrive fails the run, whatever the program said.
+    for (const Result<void>& written : {terminal_->status(), trace_->status()}) {
+        if (written) continue;
+        std::fprintf(stderr, "kvis: %s\n", written.error().c_str());
+        if (exitCode == 0) exitCode = 1;
+    }
     std::fflush(stderr);
     if (terminateHandler) terminateHandler(exitCode);
     std::exit(exitCode);
@@ -225,6 +233,7 @@ void Machine::fail(const std::string& message) {
 }
 
 Machine& boot(Settings settings) {
+    const ClosedStandardStreams closed = reopenClosedStandardStreams();
     std::string scriptError;
     std::unique_ptr<Script> script;
     if (!settings.scriptFile.empty()) {
@@ -237,11 +246,11 @@ Machine& boot(Settings settings) {
     theMachine.reset();
     theMachine = std::make_unique<Machine>(std::move(settings));
     theMachine->script_ = std::move(script);
+    if (closed.output) theMachine->terminal_->standardOutputWasClosed();
     if (!scriptError.empty()) theMachine->fail(scriptError);
     if (auto configured = theMachine->files_->checkConfiguration(); !configured)
         theMachine->fail(configured.error());
-    if (theMachine->trace_->failed())
-        theMachine->fail("KVIS_TRACE=" + theMachine->settings().traceFile + ": the file cannot be written");
+    if (const Result<void> trace = theMachine->trace_->opened(); !trace) theMachine->fail(trace.error());
     if (theMachine->script_) theMachine->script_->typeAhead(*theMachine->input_);
     return *theMachine;
 }

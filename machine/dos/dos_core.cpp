@@ -49,23 +49,18 @@ ProgramImage programImage() {
     return image;
 }
 
-// Teletype output at the BIOS cursor of page 0. In text mode a new line
-// sends the row the cursor leaves to the host terminal.
+// Teletype output at the BIOS cursor of page 0. In text mode the row the
+// cursor leaves, by a new line or by running on past column 80, is sent to
+// the host terminal.
 void displayString(const char* text) {
     Machine& m = pc();
-    Memory& memory = m.memory();
     for (const char* p = text; *p != '$'; ++p) {
         auto cursor = bios::readCursor(0);
         const auto c = static_cast<std::uint8_t>(*p);
         if (c == '\r') {
             bios::setCursor(0, cursor.row, 0);
         } else if (c == '\n') {
-            if (!m.video().graphics()) {
-                const std::uint8_t* row =
-                    memory.data() +
-                    Memory::linear(kColourTextSegment, static_cast<std::uint16_t>(cursor.row * 160));
-                m.terminal().emitRow(row);
-            }
+            if (!m.video().graphics()) m.terminal().sendRow(cursor.row);
             if (cursor.row >= 24)
                 bios::scrollUp(1, 0x07, 0, 0, 24, 79);
             else
@@ -76,6 +71,7 @@ void displayString(const char* text) {
         } else {
             bios::writeCharacter(c, 0, 0x07, 1);
             if (cursor.column >= 79) {
+                if (!m.video().graphics()) m.terminal().sendRow(cursor.row);
                 cursor.column = 0;
                 if (cursor.row >= 24)
                     bios::scrollUp(1, 0x07, 0, 0, 24, 79);

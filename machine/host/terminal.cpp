@@ -1,26 +1,60 @@
 #include "machine/host/terminal.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
-#include "machine/machine.h"
+#include "machine/pc/codepage.h"
 
 namespace machine {
 
-void Terminal::emitRow(const std::uint8_t* cells) {
-    std::string row;
-    for (int column = 0; column < 80; ++column) {
+std::string Terminal::rowText(int row) const {
+    std::string text;
+    const std::uint8_t* cells = textMemory_ + row * kColumns * 2;
+    for (int column = 0; column < kColumns; ++column) {
         auto c = cells[column * 2];
-        row += c == 0 ? ' ' : static_cast<char>(c);
+        text += c == 0 ? ' ' : static_cast<char>(c);
     }
-    auto end = row.find_last_not_of(' ');
-    row.erase(end == std::string::npos ? 0 : end + 1);
-    std::string line = cp850ToUtf8(row);
-    line += '\n';
-    std::fputs(line.c_str(), stdout);
+    auto end = text.find_last_not_of(' ');
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    return text;
+}
+
+void Terminal::sendRow(int row) {
+    if (row < 0 || row >= kRows) return;
+    sent_[static_cast<std::size_t>(row)] = rowText(row);
+    write(cp850ToUtf8(sent_[static_cast<std::size_t>(row)]) + '\n');
+}
+
+void Terminal::sendUnsent(int cursorRow) {
+    for (int row = cursorRow < 0 ? 0 : cursorRow; row < kRows; ++row) {
+        const std::string text = rowText(row);
+        // A row cleared since it was sent has nothing left to send.
+        if (!text.empty() && text != sent_[static_cast<std::size_t>(row)]) sendRow(row);
+    }
+}
+
+void Terminal::forgetSent() {
+    for (int row = 0; row < kRows; ++row) sent_[static_cast<std::size_t>(row)] = rowText(row);
+}
+
+void Terminal::write(const std::string& line) {
+    wrote_ = true;
+    if (writeError_ != 0) return;
+    errno = 0;
+    if (std::fputs(line.c_str(), stdout) == EOF) writeError_ = errno != 0 ? errno : EIO;
 }
 
 void Terminal::flush() {
-    std::fflush(stdout);
+    if (writeError_ != 0) return;
+    errno = 0;
+    if (std::fflush(stdout) == EOF) writeError_ = errno != 0 ? errno : EIO;
+}
+
+Result<void> Terminal::status() const {
+    if (writeError_ == 0 || !wrote_) return {};
+    const int error = writeError_ == kClosedAtStart ? EBADF : writeError_;
+    return Failure{std::string("cannot write standard output: ") + std::strerror(error)};
 }
 
 }  // namespace machine

@@ -1,20 +1,56 @@
 // The host terminal as the text screen's mirror: what a program writes on the
-// text screen reaches standard output as ordinary lines. A line is sent when
-// DOS moves the cursor to a new line in text mode; it is the text of the row
-// the cursor was on, trailing blanks cut, in UTF-8. Nothing else goes to
-// standard output.
+// text screen reaches standard output as ordinary lines, each the text of one
+// row, trailing blanks cut, in UTF-8. Nothing else goes to standard output.
+//
+// A row is sent when the cursor leaves it for the next row (a new line, or
+// text running on past column 80). The rows from the cursor's down that hold
+// text not yet sent (the row the cursor is on, text that ran on into the rows
+// below it) are sent before the screen is scrolled or cleared and when the
+// run ends, so every row written reaches standard output, in order. Rows
+// above the cursor are what the terminal already shows.
+//
+// A write that fails (a full disk, standard output closed when the process
+// started) is remembered with its reason; `status()` reports the first.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+
+#include "machine/result.h"
 
 namespace machine {
 
 class Terminal {
 public:
-    // `cells`: 80 character-attribute pairs of one text row.
-    void emitRow(const std::uint8_t* cells);
+    static constexpr int kRows = 25;
+    static constexpr int kColumns = 80;
+
+    // `textMemory`: the 25 rows of 80 character-attribute pairs.
+    explicit Terminal(const std::uint8_t* textMemory) : textMemory_(textMemory) {}
+
+    // The cursor leaves `row` for the next one.
+    void sendRow(int row);
+    // Sends each row from `cursorRow` down whose text is not what was last
+    // sent of it.
+    void sendUnsent(int cursorRow);
+    // The screen changed under the rows (scrolled, cleared): what it shows
+    // now counts as sent. Call `sendUnsent` before the change.
+    void forgetSent();
     void flush();
+    // Nothing written to standard output can arrive: it was closed when
+    // the process started (and now goes to /dev/null).
+    void standardOutputWasClosed() { writeError_ = kClosedAtStart; }
+    Result<void> status() const;
+
+private:
+    static constexpr int kClosedAtStart = -1;
+    std::string rowText(int row) const;
+    void write(const std::string& line);
+    const std::uint8_t* textMemory_;
+    std::array<std::string, kRows> sent_{};  // trailing blanks cut, DOS code page
+    int writeError_ = 0;                     // errno of the first failed write
+    bool wrote_ = false;
 };
 
 }  // namespace machine

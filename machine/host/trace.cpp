@@ -1,6 +1,8 @@
 #include "machine/host/trace.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace machine {
 
@@ -71,11 +73,12 @@ std::string formatTraceLine(std::uint8_t vector, const Registers& sent, const Re
     return out;
 }
 
-Trace::Trace(const std::string& path) {
+Trace::Trace(const std::string& path) : path_(path) {
     if (path.empty()) return;
+    errno = 0;
     file_ = std::fopen(path.c_str(), "w");
     if (!file_) {
-        failed_ = true;
+        openError_ = errno != 0 ? errno : EIO;
         return;
     }
     static_cast<void>(std::setvbuf(file_, nullptr, _IOFBF, 1 << 16));
@@ -86,13 +89,26 @@ Trace::~Trace() {
 }
 
 void Trace::write(const std::string& line) {
-    if (!file_) return;
-    std::fputs(line.c_str(), file_);
-    std::fputc('\n', file_);
+    if (!file_ || writeError_ != 0) return;
+    errno = 0;
+    if (std::fputs(line.c_str(), file_) == EOF || std::fputc('\n', file_) == EOF)
+        writeError_ = errno != 0 ? errno : EIO;
 }
 
 void Trace::flush() {
-    if (file_) std::fflush(file_);
+    if (!file_ || writeError_ != 0) return;
+    errno = 0;
+    if (std::fflush(file_) == EOF) writeError_ = errno != 0 ? errno : EIO;
+}
+
+Result<void> Trace::opened() const {
+    if (openError_ == 0) return {};
+    return Failure{"KVIS_TRACE=" + path_ + ": the file cannot be written: " + std::strerror(openError_)};
+}
+
+Result<void> Trace::status() const {
+    if (writeError_ == 0) return {};
+    return Failure{"cannot write the trace " + path_ + ": " + std::strerror(writeError_)};
 }
 
 }  // namespace machine

@@ -8,12 +8,15 @@
 #include <string>
 
 #include "machine/pc/registers.h"
+#include "machine/result.h"
 
 namespace machine {
 
 // The line for a request (`sent`, as the caller filled it) and its answer.
 std::string formatTraceLine(std::uint8_t vector, const Registers& sent, const Registers& answer);
 
+// A write that fails (a full disk, say) is remembered with its reason, and
+// nothing more is written; `status()` reports it.
 class Trace {
 public:
     // Opens `path` for writing; an empty path traces nothing.
@@ -22,13 +25,17 @@ public:
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
     bool enabled() const { return file_ != nullptr; }
-    bool failed() const { return failed_; }
     void write(const std::string& line);
     void flush();
+    // Whether the file could be opened; whether every write since arrived.
+    Result<void> opened() const;
+    Result<void> status() const;
 
 private:
+    std::string path_;
     std::FILE* file_ = nullptr;
-    bool failed_ = false;
+    int openError_ = 0;   // errno of the failed open
+    int writeError_ = 0;  // errno of the first failed write
 };
 
 }  // namespace machine

@@ -3,6 +3,7 @@
 // In text mode the services work on the colour text memory; in graphics
 // modes they draw 8 x 16 character cells into the framebuffer, so text and
 // driver graphics share one screen.
+#include "machine/host/terminal.h"
 #include "machine/machine.h"
 
 namespace machine {
@@ -71,6 +72,8 @@ void scrollUp(std::uint8_t lines, std::uint8_t attribute, std::uint8_t top, std:
         video.invalidate();
         return;
     }
+    // Rows about to move or vanish reach the terminal first.
+    m.terminal().sendUnsent(readCursor(0).row);
     Memory& memory = m.memory();
     if (right > 79) right = 79;
     if (bottom > 24) bottom = 24;
@@ -85,6 +88,7 @@ void scrollUp(std::uint8_t lines, std::uint8_t attribute, std::uint8_t top, std:
             memory.write16(kColourTextSegment, at, cell);
         }
     }
+    m.terminal().forgetSent();
 }
 
 void writeCharacter(std::uint8_t character, std::uint8_t page, std::uint8_t attribute, std::uint16_t count) {
@@ -141,11 +145,13 @@ namespace machine::bios {
 
 void setTextMode() {
     Machine& m = pc();
+    m.terminal().sendUnsent(readCursor(0).row);
     m.video().setTextMode();
     m.memory().write8(kBiosDataSegment, 0x49, 3);
     for (std::uint16_t cell = 0; cell < 80 * 25; ++cell)
         m.memory().write16(kColourTextSegment, static_cast<std::uint16_t>(cell * 2), 0x0720);
     setCursor(0, 0, 0);
+    m.terminal().forgetSent();
 }
 
 }  // namespace machine::bios

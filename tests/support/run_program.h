@@ -62,10 +62,19 @@ inline std::filesystem::path scratchDirectory(const std::string& name) {
     return dir;
 }
 
+// Where a run's standard output goes: captured in `ProgramRun::out`, into a
+// file of the test's choice (/dev/full, say), or nowhere (descriptor 1 closed).
+struct StandardOutput {
+    enum class Kind { Captured, File, Closed };
+    Kind kind = Kind::Captured;
+    std::string file;
+};
+
 // `settings` are added to (or replace) the environment; a value of
 // "<unset>" removes the variable. The program runs in `workingDirectory`.
 inline ProgramRun runProgram(const std::string& program, const std::map<std::string, std::string>& settings,
-                             const std::filesystem::path& workingDirectory, int timeLimitSeconds = 60) {
+                             const std::filesystem::path& workingDirectory, int timeLimitSeconds = 60,
+                             const StandardOutput& standardOutput = {}) {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string item = *e;
@@ -86,10 +95,23 @@ inline ProgramRun runProgram(const std::string& program, const std::map<std::str
 
     auto outFile = workingDirectory / ".stdout";
     auto errFile = workingDirectory / ".stderr";
+    std::error_code ignored;
+    std::filesystem::remove(outFile, ignored);  // nothing of an earlier run is read as this one's
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    switch (standardOutput.kind) {
+        case StandardOutput::Kind::Captured:
+            posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
+            break;
+        case StandardOutput::Kind::File:
+            posix_spawn_file_actions_addopen(&actions, 1, standardOutput.file.c_str(), O_WRONLY, 0);
+            break;
+        case StandardOutput::Kind::Closed:
+            posix_spawn_file_actions_addclose(&actions, 1);
+            break;
+    }
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
     std::string path = binaryPath(program);

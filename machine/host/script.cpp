@@ -142,9 +142,11 @@ Result<Script> Script::parse(const std::string& name, const std::string& text) {
             a.kind = ScriptAction::Kind::Keys;
             a.keys.push_back(k);
         } else if (verb == "shot") {
-            if (line.size() < 6 || line[4] != ' ') return bad("shot needs a file name");
+            // Blanks that end the line are not part of the name: nobody sees them.
+            const auto last = line.find_last_not_of(kWhiteSpace);
+            if (line.size() < 6 || line[4] != ' ' || last < 5) return bad("shot needs a file name");
             a.kind = ScriptAction::Kind::Shot;
-            a.file = line.substr(5);
+            a.file = line.substr(5, last - 4);
         } else if (verb == "pick") {
             if (!(point(4) && parseInt(w[3], a.row) && a.row >= 1)) return bad("expected pick X Y ROW");
             a.kind = ScriptAction::Kind::Pick;

@@ -3,7 +3,9 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "machine/host/display/display.h"
@@ -245,36 +247,36 @@ std::vector<std::uint32_t> Video::composeScreen(int& width, int& height,
     return out;
 }
 
+// libpng's simplified API keeps its error exit (a longjmp) inside libpng, so
+// none jumps over this function's objects, and it prints nothing itself; the
+// reason given is the host's, from errno, where there is one.
 Result<void> Video::saveScreenshot(const std::string& path, const std::uint8_t* textMemory) const {
     int width = 0, height = 0;
-    std::vector<std::uint32_t> screen = composeScreen(width, height, textMemory);
+    const std::vector<std::uint32_t> screen = composeScreen(width, height, textMemory);
+    std::vector<png_byte> rgb(screen.size() * 3);
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+        rgb[i * 3] = static_cast<png_byte>(screen[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<png_byte>(screen[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<png_byte>(screen[i]);
+    }
+    errno = 0;
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return Failure{"cannot create the file"};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return Failure{"cannot write PNG data"};
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t p = screen[static_cast<std::size_t>(y * width + x)];
-            row[static_cast<std::size_t>(x * 3)] = static_cast<png_byte>(p >> 16);
-            row[static_cast<std::size_t>(x * 3 + 1)] = static_cast<png_byte>(p >> 8);
-            row[static_cast<std::size_t>(x * 3 + 2)] = static_cast<png_byte>(p);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0) return Failure{"cannot finish writing the file"};
+    if (!file) return Failure{std::strerror(errno)};
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    errno = 0;
+    const bool written = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr) != 0;
+    const int writeError = errno;
+    const std::string libpngReason = image.message;
+    png_image_free(&image);
+    errno = 0;
+    const bool closed = std::fclose(file) == 0;
+    const int closeError = errno;
+    if (!written) return Failure{writeError != 0 ? std::strerror(writeError) : libpngReason};
+    if (!closed) return Failure{std::strerror(closeError != 0 ? closeError : EIO)};
     return {};
 }
 

@@ -104,3 +104,33 @@ TEST(ScriptFile, OnlyARegularFileOfAtMostTheLimitIsRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptShot, TheFileNameEndsWhereItsLastVisibleCharacterDoes) {
+    const struct {
+        std::string line;
+        std::string file;  // empty: refused
+    } cases[] = {
+        {"shot a.png", "a.png"},
+        {"shot a.png  \t", "a.png"},
+        {"shot my screen.png ", "my screen.png"},
+        {"shot x", "x"},
+        {"shot    ", ""},
+        {"shot", ""},
+    };
+    for (const auto& c : cases) {
+        auto result = machine::Script::parse("s.txt", c.line + "\n");
+        if (c.file.empty()) {
+            ASSERT_FALSE(result) << c.line;
+            EXPECT_NE(result.error().find("shot needs a file name"), std::string::npos) << result.error();
+            continue;
+        }
+        ASSERT_TRUE(result) << c.line << ": " << result.error();
+        const machine::ScriptAction* action = result.value().nextAtWait();
+        ASSERT_NE(action, nullptr) << c.line;
+        EXPECT_EQ(action->file, c.file) << c.line;
+    }
+}
+
+}  // namespace

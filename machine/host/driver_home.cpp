@@ -44,11 +44,14 @@ fs::path runningExecutable() {
 std::string chooseHome(const HomePlaces& places,
                        const std::function<bool(const fs::path&)>& holdsDriverFiles) {
     if (!places.programHome.empty() && holdsDriverFiles(places.programHome)) return places.programHome;
-    if (isInside(places.executable, places.buildTree)) return places.buildData.string();
+    // Beside the program before the build tree: an installed copy is used
+    // with its own files even when it was installed under the build tree,
+    // and a program of the build tree has no share/kvis beside it.
     if (!places.executable.empty()) {
         const fs::path beside = (places.executable.parent_path() / places.binToData).lexically_normal();
         if (holdsDriverFiles(beside)) return beside.string();
     }
+    if (isInside(places.executable, places.buildTree)) return places.buildData.string();
     return places.installedData.string();
 }
 

@@ -21,10 +21,10 @@ struct HomePlaces {
     std::filesystem::path installedData;  // the data directory of the configured prefix
 };
 
-// The first of: programHome when it holds the driver's files; buildData for
-// an executable inside buildTree; the data directory installed beside the
-// executable when it holds them; installedData (named even when missing, so
-// that the failure names where the files were expected).
+// The first of: programHome when it holds the driver's files; the data
+// directory installed beside the executable when it holds them; buildData
+// for an executable inside buildTree; installedData (named even when
+// missing, so that the failure names where the files were expected).
 std::string chooseHome(const HomePlaces& places,
                        const std::function<bool(const std::filesystem::path&)>& holdsDriverFiles);
 

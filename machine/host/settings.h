@@ -49,9 +49,9 @@ Result<Settings> parseSettings(const std::function<const char*(const char*)>& lo
                                const std::string& programHome = {});
 
 // The directory of the driver's own files when KVIS_HOME is not set:
-// `programHome` when it holds them, data/ of the source tree for a program in
-// the build tree, else the installed directory beside the program's bin/, else
-// the configured installed directory (machine/host/driver_home.h).
+// `programHome` when it holds them, else the installed directory beside the
+// program's bin/, else data/ of the source tree for a program in the build
+// tree, else the configured installed directory (machine/host/driver_home.h).
 std::string defaultHome(const std::string& programHome = {});
 
 }  // namespace machine

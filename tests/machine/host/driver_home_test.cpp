@@ -19,7 +19,8 @@ struct HomeCase {
 
 TEST(DriverHome, TheFirstPlaceThatHoldsTheFilesWins) {
     // Directories that hold Cursor.f16 in this made-up file system.
-    const std::set<std::string> holding = {"/kit/share/kvis", "/moved/prefix/share/kvis", "/src/data"};
+    const std::set<std::string> holding = {"/kit/share/kvis", "/moved/prefix/share/kvis", "/src/data",
+                                           "/work/build/inst/share/kvis"};
     const HomeCase cases[] = {
         {"the kit a program was built against", "/kit/share/kvis", "/home/me/shop/build/shop",
          "/kit/share/kvis"},
@@ -28,6 +29,8 @@ TEST(DriverHome, TheFirstPlaceThatHoldsTheFilesWins) {
         {"a kit without the files is passed over", "/gone/share/kvis", "/work/build/demos/filepick",
          "/src/data"},
         {"a program in the build tree", "", "/work/build/demos/filepick", "/src/data"},
+        {"a copy installed under the build tree uses its own files", "", "/work/build/inst/bin/filepick",
+         "/work/build/inst/share/kvis"},
         {"a tree whose name only starts like the build tree's", "", "/work/build-asan/demos/filepick",
          "/usr/local/share/kvis"},
         {"an installed program in a moved prefix", "", "/moved/prefix/bin/iconshow",

@@ -50,8 +50,8 @@ std::int16_t ControlSet::add(std::unique_ptr<Control> control) {
     const std::size_t pixels =
         static_cast<std::size_t>(covered.width()) * static_cast<std::size_t>(covered.height());
     if (savedPixels() + pixels > kMaxSavedPixels) return 0;
-    // The next handle that no live control holds (nor the focus, capture or
-    // modal box of a control gone since); 0 is never one.
+    // The next handle that no live control holds (nor the focus, capture,
+    // modal box or scripted click of a control gone since); 0 is never one.
     for (;;) {
         const std::int16_t h = nextHandle_;
         nextHandle_ = static_cast<std::int16_t>(nextHandle_ == 0x7FFF ? 1 : nextHandle_ + 1);
@@ -107,7 +107,7 @@ void ControlSet::pairListsWithSliders(Control& changed, bool added) {
 }
 
 bool ControlSet::isFree(std::int16_t handle) {
-    return handle != focus_ && handle != capture_ && handle != modal_ && !find(handle);
+    return handle != focus_ && handle != capture_ && handle != modal_ && handle != aimed_ && !find(handle);
 }
 
 Control* ControlSet::find(std::int16_t handle) {

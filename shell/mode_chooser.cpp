@@ -1,3 +1,5 @@
+#include <cstddef>
+
 #include "client/kvis_client.h"
 #include "shell/shell.h"
 

@@ -1,12 +1,8 @@
-// PNG decoding with libpng's simplified reading interface, which keeps its
-// error handling (setjmp/longjmp) inside libpng and away from C++ objects.
+// What both PNG decoders share: recognising a PNG by its signature.
 #include "driver/images/png_decoder.h"
-
-#include <png.h>
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace driver::images {
 
@@ -14,43 +10,6 @@ bool isPng(Bytes bytes) {
     static constexpr std::array<std::uint8_t, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     return fits(bytes, 0, kSignature.size()) &&
            std::equal(kSignature.begin(), kSignature.end(), bytes.begin());
-}
-
-machine::Result<Picture> decodePng(Bytes file, const PictureLimits& limits) {
-    if (!isPng(file)) return machine::Failure{"not a PNG picture"};
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
-        std::string reason = std::string("bad PNG: ") + image.message;
-        png_image_free(&image);
-        return machine::Failure{reason};
-    }
-    if (auto size = checkPictureSize(image.width, image.height, limits); !size) {
-        png_image_free(&image);
-        return machine::Failure{size.error()};
-    }
-    image.format = PNG_FORMAT_RGBA;
-    const std::size_t width = image.width;
-    const std::size_t height = image.height;
-    std::vector<std::uint8_t> rgba(width * height * 4);
-    if (!png_image_finish_read(&image, nullptr, rgba.data(), static_cast<png_int_32>(width * 4), nullptr)) {
-        std::string reason = std::string("bad PNG: ") + image.message;
-        png_image_free(&image);
-        return machine::Failure{reason};
-    }
-    png_image_free(&image);
-
-    Picture picture;
-    picture.width = static_cast<int>(width);
-    picture.height = static_cast<int>(height);
-    picture.argb.resize(width * height);
-    for (std::size_t i = 0; i < picture.argb.size(); ++i) {
-        const std::uint8_t* p = rgba.data() + 4 * i;
-        picture.argb[i] =
-            (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-    }
-    return picture;
 }
 
 }  // namespace driver::images

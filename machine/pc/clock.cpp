@@ -4,7 +4,8 @@
 
 #include <chrono>
 #include <ctime>
-#include <thread>
+
+#include "machine/host/pause.h"
 
 namespace machine {
 
@@ -85,7 +86,7 @@ std::uint32_t Clock::read(std::uint64_t requests) {
     } else if (++idleReads_ >= kBusyReads) {
         // A polling loop: sleep a little, well under one tick (55 ms), so the
         // caller still sees every tick.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        pauseProgram(2);
     }
     return fetch(requests);
 }

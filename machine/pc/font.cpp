@@ -1,12 +1,11 @@
 // The code page 850 fonts: console-data's regular faces and console-setup's
 // Terminus Bold faces (PSF1 files, gzipped).
-#include <zlib.h>
-
 #include <array>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
+#include "machine/host/compressed_file.h"
 #include "machine/machine.h"
 
 namespace machine {
@@ -27,17 +26,8 @@ struct PsfFile {
 };
 
 Result<std::vector<std::uint8_t>> readGzip(const std::string& path) {
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (!file) return Failure{"cannot open"};
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[16384];
-    int got = 0;
     // Console fonts are a few KiB; anything far larger is not one.
-    while ((got = gzread(file, chunk, sizeof chunk)) > 0 && bytes.size() < (std::size_t{1} << 20))
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    gzclose(file);
-    if (got < 0) return Failure{"cannot read"};
-    return bytes;
+    return readGzipFile(path, std::size_t{1} << 20);
 }
 
 void readUnicodeTable(const std::vector<std::uint8_t>& bytes, std::size_t at, int count, PsfFile& psf) {

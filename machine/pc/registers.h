@@ -64,6 +64,6 @@ struct Registers {
 static_assert(offsetof(Registers, ax) == 0);
 static_assert(offsetof(Registers, bp) == 16);
 static_assert(offsetof(Registers, textEsSi) == 24);
-static_assert(sizeof(Registers) == 48);
+static_assert(sizeof(Registers) == 24 + 3 * sizeof(void*));
 
 }  // namespace machine

@@ -1,14 +1,11 @@
 #include "machine/pc/video.h"
 
-#include <png.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "machine/host/display/display.h"
+#include "machine/host/png_file.h"
 #include "machine/machine.h"
 #include "machine/pc/palette.h"
 
@@ -253,31 +250,7 @@ std::vector<std::uint32_t> Video::composeScreen(int& width, int& height,
 Result<void> Video::saveScreenshot(const std::string& path, const std::uint8_t* textMemory) const {
     int width = 0, height = 0;
     const std::vector<std::uint32_t> screen = composeScreen(width, height, textMemory);
-    std::vector<png_byte> rgb(screen.size() * 3);
-    for (std::size_t i = 0; i < screen.size(); ++i) {
-        rgb[i * 3] = static_cast<png_byte>(screen[i] >> 16);
-        rgb[i * 3 + 1] = static_cast<png_byte>(screen[i] >> 8);
-        rgb[i * 3 + 2] = static_cast<png_byte>(screen[i]);
-    }
-    errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return Failure{std::strerror(errno)};
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    errno = 0;
-    const bool written = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr) != 0;
-    const int writeError = errno;
-    const std::string libpngReason = image.message;
-    png_image_free(&image);
-    errno = 0;
-    const bool closed = std::fclose(file) == 0;
-    const int closeError = errno;
-    if (!written) return Failure{writeError != 0 ? std::strerror(writeError) : libpngReason};
-    if (!closed) return Failure{std::strerror(closeError != 0 ? closeError : EIO)};
-    return {};
+    return writePngFile(path, screen, width, height);
 }
 
 }  // namespace machine

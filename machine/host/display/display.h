@@ -2,7 +2,7 @@
 // where the user's input comes from. The machine keeps one Display while a
 // graphics mode is shown in a window; headless runs have none (screenshots
 // come from the framebuffer). Backends: an SDL2 window (display_sdl.cpp);
-// others sit beside it and implement the same interface.
+// in the browser build, the page's canvas (display_canvas.cpp).
 //
 // Every backend owns how the screen is scaled into its window (viewport.h:
 // the same fit, letterbox and pointer mapping for all), how the window is
@@ -49,7 +49,10 @@ public:
     // machine pumps with 0 while a program draws, and with a few tens of
     // milliseconds at most while it waits for the user. True while the
     // window is open, false once the user closed it; a failure, saying why,
-    // once the host took it away.
+    // once the host took it away. (In the browser the program's thread is the
+    // page's: the canvas returns to the browser while it waits, and when
+    // pumped with 0 now and then for one turn of the page's event loop, so
+    // that the page keeps drawing and answering.)
     virtual Result<bool> pump(Input& sink, int timeoutMs) = 0;
     // The program moved the pointer to screen pixel (x, y): the host pointer
     // follows when it is over the window. Returns at once.
@@ -64,8 +67,8 @@ public:
     virtual bool isWindow() const = 0;
 };
 
-// Opens an SDL2 window for a first screen of width x height, or says why it
-// cannot. `scale` 0 fits the window to the desktop; a scale whose window does
+// Opens the window (natively SDL2's, in the browser build the page's canvas)
+// for a first screen of width x height, or says why it cannot. `scale` 0 fits the window to the desktop; a scale whose window does
 // not fit the desktop or the largest texture is refused with a reason that
 // begins with kScaleRefusal. Called on the program's thread at the first
 // switch to graphics; it waits until the window is open or failed. Only

@@ -1,0 +1,219 @@
+// The browser build's display: a canvas on the page, fed with finished
+// frames, and the page's mouse and keyboard events as machine input.
+//
+// The program runs on the page's one thread. Waiting is done with Asyncify:
+// a wait for input suspends the program and returns to the browser until an
+// event arrives or the timeout passes; during long drawing the pump yields to
+// the browser now and then, so that the page shows progress and answers. The
+// page side is `Module.kvisPage` (web/page/page.js), one per program run: it
+// queues events as small integer records and draws what `show` hands over.
+#include <emscripten.h>
+
+#include <array>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "machine/host/display/display.h"
+#include "machine/machine.h"
+#include "machine/pc/input.h"
+
+// clang-format off
+EM_JS(void, kvis_page_show, (const std::uint8_t* rgba, int width, int height), {
+    Module.kvisPage.show(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+});
+// Fills six ints at `record`: kind, a, b, c, modifiers, and returns 1; or 0
+// when no event waits.
+EM_JS(int, kvis_page_next_event, (int* record), {
+    const event = Module.kvisPage.nextEvent();
+    if (!event) return 0;
+    for (let i = 0; i < 5; ++i) HEAP32[(record >> 2) + i] = event[i] | 0;
+    return 1;
+});
+EM_JS(int, kvis_page_closed, (), { return Module.kvisPage.closed() ? 1 : 0; });
+EM_JS(int, kvis_page_pointer_over, (), { return Module.kvisPage.pointerOver() ? 1 : 0; });
+EM_ASYNC_JS(void, kvis_page_wait_for_input, (int timeoutMs), {
+    await Module.kvisPage.waitForInput(timeoutMs);
+});
+EM_ASYNC_JS(void, kvis_page_yield, (), { await Module.kvisPage.yieldToBrowser(); });
+// clang-format on
+
+namespace machine {
+
+namespace {
+
+// The page's event records (web/page/page.js keeps the same numbers).
+enum PageEvent { kMove = 1, kDown = 2, kUp = 3, kWheel = 4, kSpecialKey = 5, kText = 6, kCtrlLetter = 7 };
+
+// Special keys by the page's index: Esc, Tab, Enter, Backspace, Delete,
+// Insert, Up, Down, Left, Right, Home, End, PgUp, PgDn.
+constexpr std::array<Key, 14> kSpecialKeys = {{{kScanEsc, 27, 0},
+                                               {kScanTab, 9, 0},
+                                               {kScanEnter, 13, 0},
+                                               {kScanBackspace, 8, 0},
+                                               {kScanDelete, 0, 0},
+                                               {kScanInsert, 0, 0},
+                                               {kScanUp, 0, 0},
+                                               {kScanDown, 0, 0},
+                                               {kScanLeft, 0, 0},
+                                               {kScanRight, 0, 0},
+                                               {kScanHome, 0, 0},
+                                               {kScanEnd, 0, 0},
+                                               {kScanPgUp, 0, 0},
+                                               {kScanPgDn, 0, 0}}};
+
+std::string utf8Of(std::uint32_t codePoint) {
+    std::string out;
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += static_cast<char>(0xE0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (codePoint >> 18));
+        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+    return out;
+}
+
+class CanvasDisplay final : public Display {
+public:
+    CanvasDisplay(int width, int height) : width_(width), height_(height) {}
+
+    void show(const std::uint32_t* argb, int width, int height) override {
+        const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        rgba_.resize(count * 4);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t p = argb[i];
+            rgba_[4 * i] = static_cast<std::uint8_t>(p >> 16);
+            rgba_[4 * i + 1] = static_cast<std::uint8_t>(p >> 8);
+            rgba_[4 * i + 2] = static_cast<std::uint8_t>(p);
+            rgba_[4 * i + 3] = 0xFF;
+        }
+        width_ = width;
+        height_ = height;
+        kvis_page_show(rgba_.data(), width, height);
+        ++framesShown_;
+    }
+
+    Result<bool> pump(Input& sink, int timeoutMs) override {
+        bool any = drain(sink);
+        if (!any && timeoutMs > 0 && !kvis_page_closed()) {
+            kvis_page_wait_for_input(timeoutMs);
+            lastYield_ = std::chrono::steady_clock::now();
+            any = drain(sink);
+        } else if (timeoutMs == 0) {
+            // A program that draws without waiting still lets the page run:
+            // about 30 times a second, so the canvas shows its progress.
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastYield_ >= std::chrono::milliseconds(30)) {
+                kvis_page_yield();
+                lastYield_ = std::chrono::steady_clock::now();
+                drain(sink);
+            }
+        }
+        return !kvis_page_closed();
+    }
+
+    // The page cannot move the host's pointer; the drawn one moves alone.
+    void movePointer(int, int) override {}
+    // Until the page has seen the pointer leave the canvas, it counts as
+    // over it: a page gets no pointer position before the first move.
+    bool pointerOver() const override { return kvis_page_pointer_over() != 0; }
+    // The canvas shows a frame as it is handed over.
+    std::uint64_t framesPresented() const override { return framesShown_; }
+
+    bool isWindow() const override { return true; }
+
+private:
+    bool drain(Input& sink) {
+        bool any = false;
+        int record[5];
+        while (kvis_page_next_event(record)) {
+            any = true;
+            translate(record, sink);
+        }
+        return any;
+    }
+
+    void translate(const int* record, Input& sink) {
+        const int kind = record[0];
+        const auto modifiers = static_cast<std::uint8_t>(record[4] & (kModShift | kModCtrl | kModAlt));
+        InputEvent e;
+        e.key.modifiers = modifiers;
+        switch (kind) {
+            case kMove:
+            case kDown:
+            case kUp:
+                e.kind = kind == kMove   ? InputEvent::Kind::MouseMove
+                         : kind == kDown ? InputEvent::Kind::MouseDown
+                                         : InputEvent::Kind::MouseUp;
+                e.x = clampTo(record[1], width_);
+                e.y = clampTo(record[2], height_);
+                e.button = record[3] == 2 ? kButtonRight : record[3] == 1 ? kButtonMiddle : kButtonLeft;
+                lastX_ = e.x;
+                lastY_ = e.y;
+                sink.push(e);
+                return;
+            case kWheel:
+                if (record[1] == 0) return;
+                e.kind = InputEvent::Kind::Wheel;
+                e.wheel = record[1];
+                e.x = lastX_;
+                e.y = lastY_;
+                sink.push(e);
+                return;
+            case kSpecialKey:
+                if (record[1] < 0 || record[1] >= static_cast<int>(kSpecialKeys.size())) return;
+                e.kind = InputEvent::Kind::Key;
+                e.key = kSpecialKeys[static_cast<std::size_t>(record[1])];
+                e.key.modifiers = modifiers;
+                sink.push(e);
+                return;
+            case kCtrlLetter:
+                if (record[1] < 'a' || record[1] > 'z') return;
+                e.kind = InputEvent::Kind::Key;
+                e.key.scan = kScanCharacter;
+                e.key.ascii = static_cast<std::uint8_t>(record[1] - 'a' + 1);
+                sink.push(e);
+                return;
+            case kText:
+                for (char c : utf8ToCp850(utf8Of(static_cast<std::uint32_t>(record[1])))) {
+                    Key k;
+                    k.ascii = static_cast<std::uint8_t>(c);
+                    k.scan = c == ' ' ? kScanSpace : kScanCharacter;
+                    k.modifiers = modifiers;
+                    sink.pushKey(k);
+                }
+                return;
+            default:
+                return;
+        }
+    }
+
+    static int clampTo(int value, int size) { return value < 0 ? 0 : value >= size ? size - 1 : value; }
+
+    std::vector<std::uint8_t> rgba_;
+    std::uint64_t framesShown_ = 0;
+    int width_;
+    int height_;
+    int lastX_ = 0;
+    int lastY_ = 0;
+    std::chrono::steady_clock::time_point lastYield_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Display>> openWindow(int width, int height, int) {
+    if (!EM_ASM_INT({ return Module.kvisPage ? 1 : 0; }))
+        return Failure{"no canvas on this page to show the screen"};
+    return std::unique_ptr<Display>(std::make_unique<CanvasDisplay>(width, height));
+}
+
+}  // namespace machine

@@ -1,0 +1,42 @@
+// PNG writing with libpng's simplified API: its error exit stays inside
+// libpng, and it prints nothing; a failure gives the host's reason.
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "machine/host/png_file.h"
+
+namespace machine {
+
+Result<void> writePngFile(const std::string& path, const std::vector<std::uint32_t>& argb, int width,
+                          int height) {
+    std::vector<png_byte> rgb(argb.size() * 3);
+    for (std::size_t i = 0; i < argb.size(); ++i) {
+        rgb[i * 3] = static_cast<png_byte>(argb[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<png_byte>(argb[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<png_byte>(argb[i]);
+    }
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return Failure{std::strerror(errno)};
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    errno = 0;
+    const bool written = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr) != 0;
+    const int writeError = errno;
+    const std::string libpngReason = image.message;
+    png_image_free(&image);
+    errno = 0;
+    const bool closed = std::fclose(file) == 0;
+    const int closeError = errno;
+    if (!written) return Failure{writeError != 0 ? std::strerror(writeError) : libpngReason};
+    if (!closed) return Failure{std::strerror(closeError != 0 ? closeError : EIO)};
+    return {};
+}
+
+}  // namespace machine

@@ -1,0 +1,384 @@
+// The page around the virtual PC: it reads the machine's settings from the
+// address, starts one fresh instance of the module (kvis.js, kvis.wasm) per
+// program run, draws the frames the display hands over on the canvas, queues
+// the canvas's mouse and keyboard events for the program, and shows the text
+// screen's lines in the panel under the canvas.
+'use strict';
+
+(() => {
+  const PROGRAMS = ['filepick', 'iconshow', 'bmpshow', 'textdemo', 'drawdemo'];
+  // The address's settings and the machine's settings they stand for.
+  const SETTINGS = {
+    display: 'KVIS_DISPLAY', scale: 'KVIS_SCALE', drives: 'KVIS_DRIVES', driver: 'KVIS_DRIVER',
+    mouse: 'KVIS_MOUSE', home: 'KVIS_HOME', vram: 'KVIS_VRAM', clock: 'KVIS_CLOCK',
+    script: 'KVIS_SCRIPT', trace: 'KVIS_TRACE', cursor: 'KVIS_CURSOR',
+  };
+  // The page's own folder in the machine's file system: the script and the
+  // trace live there, and screenshots of a script may be written there.
+  const PAGE_DIR = '/page';
+  const SCRIPT_FILE = PAGE_DIR + '/script.txt';
+  const TRACE_FILE = PAGE_DIR + '/trace.txt';
+  const DISK_DIR = '/disk';
+
+  // Event records shared with machine/host/display/display_canvas.cpp.
+  const EV_MOVE = 1, EV_DOWN = 2, EV_UP = 3, EV_WHEEL = 4, EV_SPECIAL = 5, EV_TEXT = 6, EV_CTRL = 7;
+  const SPECIAL_KEYS = ['Escape', 'Tab', 'Enter', 'Backspace', 'Delete', 'Insert', 'ArrowUp', 'ArrowDown',
+                        'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown'];
+
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const terminal = document.getElementById('terminal');
+  const status = document.getElementById('status');
+  const refusal = document.getElementById('refusal');
+  const againButton = document.getElementById('again');
+  const stopButton = document.getElementById('stop');
+  const shots = document.getElementById('shots');
+  const shotList = document.getElementById('shot-list');
+  const tracePanel = document.getElementById('trace-panel');
+  const traceText = document.getElementById('trace');
+
+  // The module is compiled once; every run instantiates it afresh.
+  const compiled = WebAssembly.compileStreaming(fetch('kvis.wasm'));
+
+  let current = null;   // the run in progress, or null
+  let lastProgram = null;
+  let pendingStart = null;  // a program to start when the current run has ended
+  // Until the pointer is seen leaving the canvas, it counts as over it.
+  let pointerOverCanvas = true;
+
+  function setState(state) {
+    document.body.dataset.state = state;
+  }
+
+  // ------------------------------------------------------------ settings
+  // The machine's environment for a run, or a refusal in words.
+  function settingsFromAddress(params) {
+    const env = { KVIS_DRIVES: 'C=' + DISK_DIR };
+    let script = null;
+    for (const [name, value] of params) {
+      if (name === 'program') continue;
+      if (!(name in SETTINGS)) {
+        return { refusal: `${name}=${value} is not a setting of this page; it takes program, ` +
+                          Object.keys(SETTINGS).join(', ') };
+      }
+      const variable = SETTINGS[name];
+      if (name === 'script' && value !== '') {
+        script = value;
+        env[variable] = SCRIPT_FILE;
+      } else if (name === 'trace' && value !== '') {
+        if (value !== '0') env[variable] = TRACE_FILE;
+      } else {
+        env[variable] = value;  // the machine judges the value, as natively
+      }
+    }
+    return { env, script };
+  }
+
+  function screenScale() {
+    const fixed = Number.parseInt(new URLSearchParams(location.search).get('scale'), 10);
+    if (fixed >= 1 && fixed <= 16) return { css: fixed, device: fixed };
+    // The largest whole number of device pixels per screen pixel that fits.
+    const ratio = window.devicePixelRatio || 1;
+    const stage = document.getElementById('stage');
+    const width = Math.max(stage.clientWidth - 16, 100);
+    const height = Math.max(window.innerHeight * 0.8, 100);
+    const device = Math.max(1, Math.floor(Math.min(width * ratio / canvas.width, height * ratio / canvas.height)));
+    return { css: device / ratio, device };
+  }
+
+  function fitCanvas() {
+    const scale = screenScale();
+    canvas.style.width = `${canvas.width * scale.css}px`;
+    canvas.style.height = `${canvas.height * scale.css}px`;
+    canvas.dataset.scale = String(scale.device);
+  }
+  window.addEventListener('resize', fitCanvas);
+
+  // -------------------------------------------------------- the text screen
+  function appendLine(text, kind) {
+    const line = document.createElement('span');
+    if (kind) line.className = kind;
+    line.textContent = text + '\n';
+    terminal.append(line);
+    terminal.scrollTop = terminal.scrollHeight;
+  }
+
+  // ------------------------------------------------------------- one run
+  // The page side of one program run: Module.kvisPage for the display.
+  class Run {
+    constructor(program) {
+      this.program = program;
+      this.events = [];
+      this.wake = null;
+      this.wakeTimer = 0;
+      this.stopping = false;
+      this.ended = false;
+      this.lastError = '';
+      this.channel = new MessageChannel();
+      this.yielded = [];
+      this.channel.port1.onmessage = () => { const r = this.yielded.shift(); if (r) r(); };
+    }
+
+    // ---- called by the display
+    show(pixels, width, height) {
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+        fitCanvas();
+      }
+      context.putImageData(new ImageData(pixels, width, height), 0, 0);
+      const frames = Number(canvas.dataset.frames || 0) + 1;
+      canvas.dataset.frames = String(frames);
+    }
+    nextEvent() {
+      return this.events.shift() || null;
+    }
+    closed() {
+      return this.stopping;
+    }
+    pointerOver() {
+      return pointerOverCanvas;
+    }
+    waitForInput(timeoutMs) {
+      if (this.events.length || this.stopping) return Promise.resolve();
+      if (document.body.dataset.state !== 'waiting') {
+        setState('waiting');
+        if (!('firstWaitMs' in document.body.dataset))
+          document.body.dataset.firstWaitMs = performance.now().toFixed(1);
+      }
+      return new Promise((resolve) => {
+        this.wake = resolve;
+        this.wakeTimer = setTimeout(() => this.wakeUp(), timeoutMs);
+      });
+    }
+    yieldToBrowser() {
+      return new Promise((resolve) => {
+        this.yielded.push(resolve);
+        this.channel.port2.postMessage(0);
+      });
+    }
+
+    // ---- called by the page
+    wakeUp() {
+      clearTimeout(this.wakeTimer);
+      const wake = this.wake;
+      this.wake = null;
+      if (wake) wake();
+    }
+    push(record) {
+      if (this.ended) return;
+      this.events.push(record);
+      setState('running');
+      this.wakeUp();
+    }
+    stop() {
+      this.stopping = true;
+      this.wakeUp();
+    }
+  }
+
+  async function start(program) {
+    if (current) {
+      pendingStart = program;
+      current.stop();
+      status.textContent = `Ending ${current.program}…`;
+      return;
+    }
+    refusal.hidden = true;
+    const params = new URLSearchParams(location.search);
+    if (!PROGRAMS.includes(program)) {
+      showRefusal(`program=${program} is not one of the programs; they are ${PROGRAMS.join(', ')}`);
+      return;
+    }
+    const settings = settingsFromAddress(params);
+    if (settings.refusal) {
+      showRefusal(settings.refusal);
+      return;
+    }
+    params.set('program', program);
+    history.replaceState(null, '', '?' + params.toString());
+
+    const run = new Run(program);
+    current = run;
+    lastProgram = program;
+    terminal.textContent = '';
+    shotList.textContent = '';
+    shots.hidden = true;
+    tracePanel.hidden = true;
+    traceText.textContent = '';
+    delete canvas.dataset.frames;
+    delete document.body.dataset.exitCode;
+    for (const button of document.querySelectorAll('#programs [data-program]'))
+      button.classList.toggle('current', button.dataset.program === program);
+    againButton.disabled = true;
+    stopButton.disabled = false;
+    status.textContent = `${program} is running.`;
+    setState('running');
+    canvas.focus();
+
+    let module = null;
+    const finished = (code, why) => {
+      if (run.ended) return;
+      run.ended = true;
+      afterRun(run, module, code, why);
+    };
+    const wasm = await compiled;
+    try {
+      module = await createKvis({
+        arguments: [program],
+        kvisPage: run,
+        print: (line) => appendLine(line),
+        printErr: (line) => {
+          run.lastError = line;
+          appendLine(line, 'err');
+        },
+        stdin: () => null,
+        preRun: [(m) => {
+          m.FS.mkdir(PAGE_DIR);
+          if (settings.script !== null) m.FS.writeFile(SCRIPT_FILE, settings.script);
+          Object.assign(m.ENV, settings.env);
+          m.FS.chdir(DISK_DIR);
+        }],
+        instantiateWasm: (imports, receive) => {
+          WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm));
+          return {};
+        },
+        onExit: (code) => finished(code, ''),
+        onAbort: (what) => finished(-1, String(what)),
+      });
+      run.module = module;
+    } catch (error) {
+      // exit() inside the first, synchronous part of main ends up here.
+      if (error && error.name === 'ExitStatus') finished(error.status, '');
+      else finished(-1, String(error));
+    }
+  }
+
+  function afterRun(run, module, code, why) {
+    current = null;
+    document.body.dataset.exitCode = String(code);
+    setState('ended');
+    againButton.disabled = false;
+    stopButton.disabled = true;
+    let text = `${run.program} ended`;
+    if (run.stopping) text += ' (stopped)';
+    else if (code !== 0) text += ` with exit code ${code}` + (why || run.lastError ? `: ${why || run.lastError}` : '');
+    status.textContent = text + '.';
+    if (module) collectFiles(module);
+    if (pendingStart) {
+      const next = pendingStart;
+      pendingStart = null;
+      start(next);
+    }
+  }
+
+  // The trace and the script's screenshots, from the ended run's files.
+  function collectFiles(module) {
+    const fs = module.FS;
+    try {
+      if (fs.analyzePath(TRACE_FILE).exists) {
+        traceText.textContent = fs.readFile(TRACE_FILE, { encoding: 'utf8' });
+        tracePanel.hidden = false;
+      }
+      for (const name of fs.readdir(PAGE_DIR)) {
+        if (!name.toLowerCase().endsWith('.png')) continue;
+        const url = URL.createObjectURL(new Blob([fs.readFile(PAGE_DIR + '/' + name)], { type: 'image/png' }));
+        const figure = document.createElement('figure');
+        const link = document.createElement('a');
+        link.href = url;
+        link.download = name;
+        const image = document.createElement('img');
+        image.src = url;
+        image.alt = name;
+        link.append(image);
+        const caption = document.createElement('figcaption');
+        caption.textContent = name;
+        figure.append(link, caption);
+        shotList.append(figure);
+        shots.hidden = false;
+      }
+    } catch (error) {
+      appendLine(`(the run's files could not be read: ${error})`, 'note');
+    }
+  }
+
+  function showRefusal(text) {
+    refusal.textContent = text;
+    refusal.hidden = false;
+    status.textContent = 'Nothing was started.';
+    setState(current ? document.body.dataset.state : 'idle');
+  }
+
+  // ------------------------------------------------------------- input
+  function modifiers(event) {
+    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
+  }
+
+  function screenPoint(event) {
+    const rect = canvas.getBoundingClientRect();
+    return [Math.floor((event.clientX - rect.left) * canvas.width / rect.width),
+            Math.floor((event.clientY - rect.top) * canvas.height / rect.height)];
+  }
+
+  function send(record) {
+    if (current) current.push(record);
+  }
+
+  canvas.addEventListener('pointerleave', () => { pointerOverCanvas = false; });
+  canvas.addEventListener('pointerenter', () => { pointerOverCanvas = true; });
+  canvas.addEventListener('pointermove', (event) => {
+    const [x, y] = screenPoint(event);
+    send([EV_MOVE, x, y, 0, modifiers(event)]);
+  });
+  canvas.addEventListener('pointerdown', (event) => {
+    canvas.focus();
+    canvas.setPointerCapture(event.pointerId);
+    const [x, y] = screenPoint(event);
+    send([EV_MOVE, x, y, 0, modifiers(event)]);
+    send([EV_DOWN, x, y, event.button, modifiers(event)]);
+    event.preventDefault();
+  });
+  canvas.addEventListener('pointerup', (event) => {
+    const [x, y] = screenPoint(event);
+    send([EV_UP, x, y, event.button, modifiers(event)]);
+  });
+  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  canvas.addEventListener('wheel', (event) => {
+    event.preventDefault();
+    if (event.deltaY !== 0) send([EV_WHEEL, event.deltaY < 0 ? 1 : -1, 0, 0, modifiers(event)]);
+  }, { passive: false });
+
+  canvas.addEventListener('keydown', (event) => {
+    const mods = modifiers(event);
+    const special = SPECIAL_KEYS.indexOf(event.key);
+    const characters = [...event.key];
+    if (special >= 0) {
+      send([EV_SPECIAL, special, 0, 0, mods]);
+    } else if (event.ctrlKey && !event.altKey && /^[a-z]$/i.test(event.key)) {
+      send([EV_CTRL, event.key.toLowerCase().charCodeAt(0), 0, 0, mods]);
+    } else if (characters.length === 1) {
+      send([EV_TEXT, characters[0].codePointAt(0), 0, 0, mods]);
+    } else {
+      return;  // Shift, Dead, F-keys...: nothing for the program
+    }
+    event.preventDefault();
+  });
+
+  // ------------------------------------------------------------- buttons
+  for (const button of document.querySelectorAll('#programs [data-program]'))
+    button.addEventListener('click', () => start(button.dataset.program));
+  againButton.addEventListener('click', () => { if (lastProgram) start(lastProgram); });
+  stopButton.addEventListener('click', () => { if (current) current.stop(); });
+
+  fitCanvas();
+  context.fillStyle = '#000';
+  context.fillRect(0, 0, canvas.width, canvas.height);
+  const wanted = new URLSearchParams(location.search).get('program');
+  if (wanted !== null) {
+    start(wanted);
+  } else {
+    const check = settingsFromAddress(new URLSearchParams(location.search));
+    setState('idle');
+    if (check.refusal) showRefusal(check.refusal);
+  }
+})();

@@ -16,11 +16,16 @@ packages=(
   clang-format                        # the format check
   clang libclang-rt-14-dev            # the fuzz harnesses (libFuzzer)
   hyperfine                           # the benchmark of building against the installed kit
+  emscripten libstb-dev nodejs        # the page: the programs built for the browser
+  chromium                            # the page's tests (driven by playwright-core from npm)
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# npm installs the page tests' playwright-core; a Node.js from elsewhere
+# brings its own npm, which Debian's npm package would fight with.
+command -v npm >/dev/null || missing+=(npm)
 if ((${#missing[@]})); then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"

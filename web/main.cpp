@@ -1,6 +1,13 @@
 // The browser build's one module holds all five programs; the page names the
 // one to run as the first argument, and every run is a fresh instance of the
 // module, so each run is one virtual PC from its boot, as natively.
+//
+// The end of a run switches the PC off: the page learns the exit code, and
+// the program's stack, suspended, never resumes; the page drops the instance.
+// (Leaving through exit() from a stack that Asyncify resumed would end in an
+// uncaught exception on the page.)
+#include <emscripten.h>
+
 #include <cstdio>
 #include <string_view>
 
@@ -10,6 +17,14 @@
 #include "demos/filepick/filepick.h"
 #include "demos/iconshow/iconshow.h"
 #include "demos/textdemo/textdemo.h"
+#include "machine/machine.h"
+
+// clang-format off
+EM_ASYNC_JS(void, kvis_page_halt, (int exitCode), {
+    Module.kvisPage.halted(exitCode);
+    await new Promise(() => {});
+});
+// clang-format on
 
 namespace {
 
@@ -26,6 +41,7 @@ constexpr Program kPrograms[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    machine::setTerminateHandler([](int exitCode) { kvis_page_halt(exitCode); });
     const std::string_view wanted = argc > 1 ? argv[1] : "";
     for (const Program& program : kPrograms)
         if (program.name == wanted) return boot::runProgram(program.main);

@@ -17,7 +17,8 @@ constexpr std::uint32_t kBusyReads = 256;
 // than a 55 ms tick.
 std::uint64_t coarseNanoseconds() {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    // Hosts without the coarse clock (the browser's) have the fine one.
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0) clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(ts.tv_nsec);
 }
 

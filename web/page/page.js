@@ -151,6 +151,10 @@
         this.wakeTimer = setTimeout(() => this.wakeUp(), timeoutMs);
       });
     }
+    // The run's end: the PC is switched off with this exit code.
+    halted(code) {
+      if (this.onHalt) this.onHalt(code);
+    }
     yieldToBrowser() {
       return new Promise((resolve) => {
         this.yielded.push(resolve);
@@ -208,6 +212,7 @@
     traceText.textContent = '';
     delete canvas.dataset.frames;
     delete document.body.dataset.exitCode;
+    delete document.body.dataset.runMs;
     for (const button of document.querySelectorAll('#programs [data-program]'))
       button.classList.toggle('current', button.dataset.program === program);
     againButton.disabled = true;
@@ -222,7 +227,9 @@
       run.ended = true;
       afterRun(run, module, code, why);
     };
+    run.onHalt = (code) => finished(code, '');
     const wasm = await compiled;
+    run.startedAt = performance.now();
     try {
       module = await createKvis({
         arguments: [program],
@@ -257,6 +264,8 @@
   function afterRun(run, module, code, why) {
     current = null;
     document.body.dataset.exitCode = String(code);
+    // How long the run took, from the module's start: the tests' measure.
+    document.body.dataset.runMs = (performance.now() - run.startedAt).toFixed(1);
     setState('ended');
     againButton.disabled = false;
     stopButton.disabled = true;

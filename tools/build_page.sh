@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the page (the five programs for the browser, WebAssembly through
+# Debian's emscripten) into a folder of static files: BUILD_DIR/site
+# (BUILD_DIR is build-web unless given). Serve that folder from localhost
+# (a .wasm does not load from file://), e.g.
+#   python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web/site
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir="${1:-build-web}"
+# Debian's emscripten finds its JavaScript optimiser's parser (node-acorn) here.
+export NODE_PATH=/usr/share/nodejs
+emcmake cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build_dir" -j"$(nproc)"
+echo "the page: $build_dir/site"

@@ -1,9 +1,15 @@
 #include "machine/dos/dos_beneath.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+// Hosts without openat2 at all (the browser build's file system) always walk.
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#define KVIS_HOST_HAS_OPENAT2 1
+#else
+#define KVIS_HOST_HAS_OPENAT2 0
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,7 +20,7 @@ namespace machine {
 
 namespace {
 
-#ifndef SYS_openat2
+#if KVIS_HOST_HAS_OPENAT2 && !defined(SYS_openat2)
 constexpr long SYS_openat2 = 437;
 #endif
 
@@ -40,6 +46,13 @@ std::deque<std::string> componentsOf(std::string_view path) {
 }
 
 int kernelOpen(const BeneathRoot& root, std::string_view relative, int flags) {
+#if !KVIS_HOST_HAS_OPENAT2
+    (void)root;
+    (void)relative;
+    (void)flags;
+    errno = ENOSYS;
+    return -1;
+#else
     std::string path(relative.empty() ? std::string_view(".") : relative);
     open_how how{};
     how.flags = static_cast<std::uint64_t>(withDefaults(flags));
@@ -48,6 +61,7 @@ int kernelOpen(const BeneathRoot& root, std::string_view relative, int flags) {
         const long fd = syscall(SYS_openat2, root.fd.get(), path.c_str(), &how, sizeof how);
         if (fd >= 0 || errno != EINTR) return static_cast<int>(fd);
     }
+#endif
 }
 
 std::string readLink(int parentFd, const std::string& name) {
@@ -142,12 +156,16 @@ HostFd::~HostFd() {
 // change while the process runs).
 BeneathMethod hostMethod() {
     static const BeneathMethod method = [] {
+#if !KVIS_HOST_HAS_OPENAT2
+        return BeneathMethod::Walk;
+#else
         open_how how{};
         how.flags = O_PATH | O_CLOEXEC;
         how.resolve = RESOLVE_BENEATH;
         const long fd = syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how);
         if (fd >= 0) close(static_cast<int>(fd));
         return fd < 0 && errno == ENOSYS ? BeneathMethod::Walk : BeneathMethod::Kernel;
+#endif
     }();
     return method;
 }

@@ -219,7 +219,7 @@
     stopButton.disabled = false;
     status.textContent = `${program} is running.`;
     setState('running');
-    canvas.focus();
+    canvas.focus({ preventScroll: true });
 
     let module = null;
     const finished = (code, why) => {
@@ -340,7 +340,7 @@
     send([EV_MOVE, x, y, 0, modifiers(event)]);
   });
   canvas.addEventListener('pointerdown', (event) => {
-    canvas.focus();
+    canvas.focus({ preventScroll: true });
     canvas.setPointerCapture(event.pointerId);
     const [x, y] = screenPoint(event);
     send([EV_MOVE, x, y, 0, modifiers(event)]);

@@ -1,0 +1,124 @@
+// The page's figures, measured in Chromium and printed (medians): its files'
+// compressed size, the time from opening the page to the mode chooser drawn,
+// the CPU a waiting program uses, and drawdemo's pixel phase against the
+// native headless program's, both measured here in the same way.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { cpus, tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { gzipSync } from 'node:zlib';
+import { SOURCE_DIR, launchBrowser, median, openPage, waitForEnd, waitForState } from './support.mjs';
+
+const SITE_DIR = process.env.KVIS_SITE_DIR || join(SOURCE_DIR, 'build-web', 'site');
+const NATIVE_BIN_DIR = process.env.KVIS_NATIVE_BIN_DIR || join(SOURCE_DIR, 'build', 'demos');
+const DATA_DIR = join(SOURCE_DIR, 'data');
+const CORES = cpus().length;
+
+let browser;
+let scratch;
+before(async () => {
+  browser = await launchBrowser();
+  scratch = mkdtempSync(join(tmpdir(), 'kvis-page-measure-'));
+});
+after(async () => {
+  await browser.close();
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+function report(text) {
+  console.log(`measure: ${text} (${CORES} cores)`);
+}
+
+test('the page\'s files together are under 4 MB compressed', () => {
+  let total = 0;
+  const sizes = [];
+  for (const name of readdirSync(SITE_DIR)) {
+    const path = join(SITE_DIR, name);
+    if (!statSync(path).isFile()) continue;
+    const compressed = gzipSync(readFileSync(path), { level: 9 }).length;
+    sizes.push(`${name} ${(compressed / 1024).toFixed(0)} KiB`);
+    total += compressed;
+  }
+  report(`page files gzipped: ${(total / 1024 / 1024).toFixed(2)} MiB (${sizes.join(', ')})`);
+  assert.ok(sizes.some((s) => s.startsWith('kvis.wasm')));
+  assert.ok(total < 4 * 1024 * 1024, `${total} bytes`);
+});
+
+test('from opening the page to the mode chooser drawn: under 1 s on localhost', async () => {
+  const times = [];
+  for (let i = 0; i < 5; ++i) {
+    const page = await openPage(browser, '?program=filepick');
+    await waitForState(page, 'waiting');
+    times.push(Number(await page.evaluate(() => document.body.dataset.firstWaitMs)));
+    await page.context().close();
+  }
+  report(`page open to mode chooser drawn: median ${median(times).toFixed(0)} ms of ${times.map((t) => t.toFixed(0)).join(', ')}`);
+  assert.ok(median(times) < 1000);
+});
+
+test('a waiting program uses no CPU: no busy loop between the browser\'s frames', async () => {
+  const page = await openPage(browser, '?program=filepick');
+  await waitForState(page, 'waiting');
+  const session = await page.context().newCDPSession(page);
+  await session.send('Performance.enable');
+  const busy = async () => {
+    const { metrics } = await session.send('Performance.getMetrics');
+    return metrics.find((m) => m.name === 'TaskDuration').value;
+  };
+  const before = await busy();
+  const wallMs = 3000;
+  await new Promise((resolve) => setTimeout(resolve, wallMs));  // the page left alone meanwhile
+  const usedMs = (await busy() - before) * 1000;
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'waiting');
+  report(`waiting at the mode chooser: the page's main thread busy ${usedMs.toFixed(1)} ms in ${wallMs} ms (${(100 * usedMs / wallMs).toFixed(2)} %)`);
+  assert.ok(usedMs < 0.03 * wallMs, `${usedMs} ms busy`);
+  await page.context().close();
+});
+
+// drawdemo with the steady clock, once until the script is used up at the
+// wait after every pixel (exit 2), once with a key waiting from the start
+// (one pixel, exit 0): the difference is the pixel phase as the program runs
+// it, natively as in the page.
+const ALL_PIXELS = 'click 315 171\n';
+const ONE_PIXEL = 'click 315 171\nkey SPACE\n';
+
+function nativeRunMs(script) {
+  const file = join(scratch, 'pixels.txt');
+  writeFileSync(file, script);
+  const started = process.hrtime.bigint();
+  const result = spawnSync(join(NATIVE_BIN_DIR, 'drawdemo'), [], {
+    cwd: scratch,
+    env: { PATH: process.env.PATH, KVIS_DISPLAY: 'headless', KVIS_CLOCK: 'steady', KVIS_SCRIPT: file,
+           KVIS_DRIVES: `C=${DATA_DIR}`, KVIS_HOME: DATA_DIR },
+    timeout: 60000,
+  });
+  const ms = Number(process.hrtime.bigint() - started) / 1e6;
+  return { code: result.status, ms };
+}
+
+async function pageRunMs(script) {
+  const page = await openPage(browser, `?program=drawdemo&clock=steady&script=${encodeURIComponent(script)}`);
+  const code = await waitForEnd(page);
+  const ms = Number(await page.evaluate(() => document.body.dataset.runMs));
+  await page.context().close();
+  return { code, ms };
+}
+
+test('drawdemo\'s pixel phase in Chromium: within 3 times the native headless figure', async () => {
+  const rounds = 5;
+  const native = [], web = [];
+  for (let i = 0; i < rounds; ++i) {
+    const all = nativeRunMs(ALL_PIXELS), one = nativeRunMs(ONE_PIXEL);
+    assert.deepEqual([all.code, one.code], [2, 0], 'native exit codes');
+    native.push(all.ms - one.ms);
+    const allWeb = await pageRunMs(ALL_PIXELS), oneWeb = await pageRunMs(ONE_PIXEL);
+    assert.deepEqual([allWeb.code, oneWeb.code], [2, 0], 'page exit codes');
+    web.push(allWeb.ms - oneWeb.ms);
+  }
+  const nativeMs = median(native), webMs = median(web);
+  report(`drawdemo pixel phase (160,005 pixels): native headless median ${nativeMs.toFixed(0)} ms, ` +
+         `Chromium page median ${webMs.toFixed(0)} ms, ratio ${(webMs / nativeMs).toFixed(2)}`);
+  assert.ok(webMs <= 3 * nativeMs, `${webMs} ms against ${nativeMs} ms`);
+});

@@ -86,25 +86,23 @@ class CanvasDisplay final : public Display {
 public:
     CanvasDisplay(int width, int height) : width_(width), height_(height) {}
 
+    // The page draws only when the program returns to the browser, so a
+    // frame is kept as it is handed over and put on the canvas just before
+    // that: of frames shown between two returns, only the newest is drawn.
     void show(const std::uint32_t* argb, int width, int height) override {
-        const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-        rgba_.resize(count * 4);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t p = argb[i];
-            rgba_[4 * i] = static_cast<std::uint8_t>(p >> 16);
-            rgba_[4 * i + 1] = static_cast<std::uint8_t>(p >> 8);
-            rgba_[4 * i + 2] = static_cast<std::uint8_t>(p);
-            rgba_[4 * i + 3] = 0xFF;
-        }
+        pending_.assign(argb, argb + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
         width_ = width;
         height_ = height;
-        kvis_page_show(rgba_.data(), width, height);
+        framePending_ = true;
         ++framesShown_;
     }
+
+    ~CanvasDisplay() override { drawPending(); }
 
     Result<bool> pump(Input& sink, int timeoutMs) override {
         bool any = drain(sink);
         if (!any && timeoutMs > 0 && !kvis_page_closed()) {
+            drawPending();
             kvis_page_wait_for_input(timeoutMs);
             lastYield_ = std::chrono::steady_clock::now();
             any = drain(sink);
@@ -113,6 +111,7 @@ public:
             // about 30 times a second, so the canvas shows its progress.
             const auto now = std::chrono::steady_clock::now();
             if (now - lastYield_ >= std::chrono::milliseconds(30)) {
+                drawPending();
                 kvis_page_yield();
                 lastYield_ = std::chrono::steady_clock::now();
                 drain(sink);
@@ -126,12 +125,28 @@ public:
     // Until the page has seen the pointer leave the canvas, it counts as
     // over it: a page gets no pointer position before the first move.
     bool pointerOver() const override { return kvis_page_pointer_over() != 0; }
-    // The canvas shows a frame as it is handed over.
+    // Every frame handed over reaches the canvas or is replaced by a newer
+    // one before the page draws.
     std::uint64_t framesPresented() const override { return framesShown_; }
 
     bool isWindow() const override { return true; }
 
 private:
+    void drawPending() {
+        if (!framePending_) return;
+        framePending_ = false;
+        const std::size_t count = pending_.size();
+        rgba_.resize(count * 4);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t p = pending_[i];
+            rgba_[4 * i] = static_cast<std::uint8_t>(p >> 16);
+            rgba_[4 * i + 1] = static_cast<std::uint8_t>(p >> 8);
+            rgba_[4 * i + 2] = static_cast<std::uint8_t>(p);
+            rgba_[4 * i + 3] = 0xFF;
+        }
+        kvis_page_show(rgba_.data(), width_, height_);
+    }
+
     bool drain(Input& sink) {
         bool any = false;
         int record[5];
@@ -199,6 +214,8 @@ private:
 
     static int clampTo(int value, int size) { return value < 0 ? 0 : value >= size ? size - 1 : value; }
 
+    std::vector<std::uint32_t> pending_;
+    bool framePending_ = false;
     std::vector<std::uint8_t> rgba_;
     std::uint64_t framesShown_ = 0;
     int width_;

@@ -244,9 +244,6 @@ std::vector<std::uint32_t> Video::composeScreen(int& width, int& height,
     return out;
 }
 
-// libpng's simplified API keeps its error exit (a longjmp) inside libpng, so
-// none jumps over this function's objects, and it prints nothing itself; the
-// reason given is the host's, from errno, where there is one.
 Result<void> Video::saveScreenshot(const std::string& path, const std::uint8_t* textMemory) const {
     int width = 0, height = 0;
     const std::vector<std::uint32_t> screen = composeScreen(width, height, textMemory);

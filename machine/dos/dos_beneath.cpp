@@ -58,7 +58,7 @@ int kernelOpen(const BeneathRoot& root, std::string_view relative, int flags) {
     how.flags = static_cast<std::uint64_t>(withDefaults(flags));
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     for (;;) {
-        const long fd = syscall(SYS_openat2, root.fd.get(), path.c_str(), &how, sizeof how);
+        const long fd = syscall(SYS_openat2, root.fd(), path.c_str(), &how, sizeof how);
         if (fd >= 0 || errno != EINTR) return static_cast<int>(fd);
     }
 #endif
@@ -80,7 +80,7 @@ std::string readLink(int parentFd, const std::string& name) {
 // components still to walk ("/" targets leave the root, as ".." above it).
 int walkOpen(const BeneathRoot& root, std::string_view relative, int flags) {
     std::vector<HostFd> stack;
-    auto top = [&] { return stack.empty() ? root.fd.get() : stack.back().get(); };
+    auto top = [&] { return stack.empty() ? root.fd() : stack.back().get(); };
     std::deque<std::string> parts = componentsOf(relative);
     int links = 0;
     while (!parts.empty()) {
@@ -108,7 +108,7 @@ int walkOpen(const BeneathRoot& root, std::string_view relative, int flags) {
                 // An absolute target stays inside when it names the root or a
                 // path beneath it: walked from the root again.
                 const std::string_view base =
-                    root.path == "/" ? std::string_view() : std::string_view(root.path);
+                    root.path() == "/" ? std::string_view() : std::string_view(root.path());
                 if (rest.substr(0, base.size()) != base ||
                     (rest.size() > base.size() && rest[base.size()] != '/')) {
                     errno = EXDEV;
@@ -170,21 +170,29 @@ BeneathMethod hostMethod() {
     return method;
 }
 
-BeneathRoot BeneathRoot::open(const std::string& hostPath) {
-    BeneathRoot root;
-    root.fd = HostFd(::open(hostPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!root.fd.valid()) return root;
+std::string canonicalHostPath(const std::string& hostPath) {
     char* canonical = realpath(hostPath.c_str(), nullptr);
-    root.path = canonical != nullptr ? canonical : hostPath;
+    std::string path = canonical != nullptr ? canonical : hostPath;
     std::free(canonical);
-    return root;
+    return path;
+}
+
+BeneathRoot::BeneathRoot(std::string hostPath, std::string canonical)
+    : hostPath_(std::move(hostPath)),
+      path_(canonical.empty() ? canonicalHostPath(hostPath_) : std::move(canonical)) {}
+
+int BeneathRoot::fd() const {
+    if (!opened_) {
+        opened_ = true;
+        fd_ = HostFd(::open(hostPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        error_ = fd_.valid() ? 0 : errno;
+    }
+    if (!fd_.valid()) errno = error_ != 0 ? error_ : ENOENT;
+    return fd_.get();
 }
 
 HostFd openBeneath(const BeneathRoot& root, std::string_view relative, int flags, BeneathMethod method) {
-    if (!root.valid()) {
-        errno = ENOENT;
-        return HostFd();
-    }
+    if (!root.valid()) return HostFd();
     if (method == BeneathMethod::Kernel) {
         HostFd fd(kernelOpen(root, relative, flags));
         // The kernel refuses every absolute link; the walk tells those that

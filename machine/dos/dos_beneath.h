@@ -45,16 +45,34 @@ private:
 
 enum class BeneathMethod { Kernel, Walk };
 
-// A drive's root, held open for resolutions beneath it.
-struct BeneathRoot {
-    HostFd fd;
+// A drive's root for resolutions beneath it, opened when a resolution first
+// needs it (a lookup that the directory cache answers needs none).
+class BeneathRoot {
+public:
+    BeneathRoot() = default;
+    // `canonical` is the root's canonical host path when known (see path()),
+    // else empty: it is then asked of the host now.
+    BeneathRoot(std::string hostPath, std::string canonical);
+    static BeneathRoot open(const std::string& hostPath) { return BeneathRoot(hostPath, ""); }
+
+    // The root's descriptor; -1 (errno set) when it is not a directory.
+    int fd() const;
+    bool valid() const { return fd() >= 0; }
     // The root's canonical host path: an absolute link whose target lies
     // beneath it stays inside ("/" holds every target).
-    std::string path;
-    bool valid() const { return fd.valid(); }
-    // An invalid root (errno set) when `hostPath` is not a directory.
-    static BeneathRoot open(const std::string& hostPath);
+    const std::string& path() const { return path_; }
+
+private:
+    std::string hostPath_;
+    std::string path_;
+    mutable HostFd fd_;
+    mutable bool opened_ = false;
+    mutable int error_ = 0;
 };
+
+// The canonical form of a host path (links and dots resolved); the path as
+// it is when the host cannot tell.
+std::string canonicalHostPath(const std::string& hostPath);
 
 // The method openBeneath uses on this host: the kernel's rule where the
 // kernel has it.

@@ -154,7 +154,7 @@ std::shared_ptr<const DirectoryTable> readDirectoryTable(const BeneathRoot& root
 std::shared_ptr<const DirectoryTable> DirectoryCache::table(const BeneathRoot& root,
                                                             const std::string& relative,
                                                             Freshness freshness) {
-    const std::string hostPath = joinHostPath(root.path, relative);
+    const std::string hostPath = joinHostPath(root.path(), relative);
     auto it = tables_.find(hostPath);
     if (freshness != Freshness::Reread && it != tables_.end()) {
         Kept& kept = it->second;

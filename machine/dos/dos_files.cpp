@@ -125,6 +125,7 @@ void DosFiles::setUpDefaultDrives() {
     }
     if (!named) {
         c.hostRoot = cwd;
+        c.canonicalRoot.clear();
         c.current.clear();
         return;
     }
@@ -216,8 +217,11 @@ std::uint16_t DosFiles::splitDrive(std::string_view& path, std::uint8_t& drive) 
 }
 
 BeneathRoot DosFiles::rootOf(std::uint8_t drive) const {
-    BeneathRoot root = BeneathRoot::open(drives_[drive].hostRoot);
-    return root;
+    const Drive& d = drives_[drive];
+    // Worked out once the root exists (a floppy's may come later).
+    if (d.canonicalRoot.empty() && isHostDirectory(d.hostRoot))
+        d.canonicalRoot = canonicalHostPath(d.hostRoot);
+    return BeneathRoot(d.hostRoot, d.canonicalRoot.empty() ? d.hostRoot : d.canonicalRoot);
 }
 
 std::string DosFiles::relativeOf(const DirectoryPath& path) {

@@ -102,7 +102,8 @@ private:
     struct Drive {
         bool present = false;
         bool floppy = false;
-        std::string hostRoot;  // empty for a floppy drive without medium
+        std::string hostRoot;               // empty for a floppy drive without medium
+        mutable std::string canonicalRoot;  // its canonical path, once it exists
         // Settled to the nearest ancestor that exists when it is used after
         // its directory was removed (see settleCurrentDirectory).
         mutable DirectoryPath current;

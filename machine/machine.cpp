@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "machine/dos/dos_files.h"
 #include "machine/dos/dos_process.h"
 #include "machine/host/diagnostic_text.h"
+#include "machine/host/recorder.h"
 #include "machine/host/script.h"
 #include "machine/host/standard_streams.h"
 #include "machine/host/stop_signals.h"
@@ -129,14 +131,23 @@ void Machine::waitForUser(WaitKind) {
     if (stopSignal() != 0) terminate(0);
     if (video_->hasWindow()) video_->present();
     if (script_) {
-        if (video_->hasWindow()) pumpWindow(0);
+        // A `wait` holds back every later action, keys too, until the up-time
+        // has passed its end: steady, each wait for the user is one read.
+        const bool waiting = waitEndMs_ && clock_->uptimeMs() < *waitEndMs_;
+        if (video_->hasWindow()) pumpWindow(waiting ? 10 : 0);
+        if (waiting) {
+            if (!video_->hasWindow() && clock_->kind() == ClockKind::Real)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return;
+        }
+        waitEndMs_.reset();
         script_->typeAhead(*input_);
         if (!input_->empty()) return;
         if (const ScriptAction* action = script_->nextAtWait()) {
             const ScriptAction a = *action;
             script_->advance();
             playAction(a);
-            script_->typeAhead(*input_);
+            if (!waitEndMs_) script_->typeAhead(*input_);
             return;
         }
         if (!input_->hasKey()) fail("script ended: " + script_->name());
@@ -157,6 +168,27 @@ void Machine::playAction(const ScriptAction& a) {
     switch (a.kind) {
         case ScriptAction::Kind::Click:
             input_->pushClick(a.x, a.y);
+            return;
+        case ScriptAction::Kind::Down:
+        case ScriptAction::Kind::Up:
+        case ScriptAction::Kind::Move:
+        case ScriptAction::Kind::Wheel: {
+            InputEvent e;
+            e.x = a.x;
+            e.y = a.y;
+            e.kind = InputEvent::Kind::MouseMove;
+            input_->push(e);
+            if (a.kind == ScriptAction::Kind::Move) return;
+            e.kind = a.kind == ScriptAction::Kind::Down ? InputEvent::Kind::MouseDown
+                     : a.kind == ScriptAction::Kind::Up ? InputEvent::Kind::MouseUp
+                                                        : InputEvent::Kind::Wheel;
+            e.button = a.kind == ScriptAction::Kind::Wheel ? 0 : kButtonLeft;
+            e.wheel = a.steps;
+            input_->push(e);
+            return;
+        }
+        case ScriptAction::Kind::Wait:
+            waitEndMs_ = clock_->uptimeMs() + a.ms;
             return;
         case ScriptAction::Kind::Shot: {
             video_->present();
@@ -215,8 +247,10 @@ void Machine::terminate(int exitCode) {
     // The window's thread ends before the process does: exit handlers must
     // never tear down the renderer under it.
     video_->closeDisplay();
+    if (recorder_) recorder_->finish(input_->mouseX(), input_->mouseY());
     // Output that did not arrive fails the run, whatever the program said.
-    for (const Result<void>& written : {terminal_->status(), trace_->status()}) {
+    for (const Result<void>& written :
+         {terminal_->status(), trace_->status(), recorder_ ? recorder_->status() : Result<void>{}}) {
         if (written) continue;
         std::fprintf(stderr, "kvis: %s\n", written.error().c_str());
         if (exitCode == 0) exitCode = 1;
@@ -251,6 +285,16 @@ Machine& boot(Settings settings) {
     if (auto configured = theMachine->files_->checkConfiguration(); !configured)
         theMachine->fail(configured.error());
     if (const Result<void> trace = theMachine->trace_->opened(); !trace) theMachine->fail(trace.error());
+    if (!theMachine->settings().recordFile.empty()) {
+        Clock* clock = theMachine->clock_.get();
+        theMachine->recorder_ = std::make_unique<Recorder>(theMachine->settings().recordFile,
+                                                           [clock] { return clock->peekUptimeMs(); });
+        if (const Result<void> record = theMachine->recorder_->opened(); !record) {
+            theMachine->recorder_.reset();
+            theMachine->fail(record.error());
+        }
+        theMachine->input_->setObserver(theMachine->recorder_.get());
+    }
     if (theMachine->script_) theMachine->script_->typeAhead(*theMachine->input_);
     return *theMachine;
 }

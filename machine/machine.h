@@ -72,6 +72,7 @@ enum class WaitKind { Event, ListBox, KeyboardPoll };
 
 class Clock;
 class Trace;
+class Recorder;
 class Script;
 class Terminal;
 class DosFiles;
@@ -153,6 +154,8 @@ private:
     std::unique_ptr<Input> input_;
     std::unique_ptr<Clock> clock_;
     std::unique_ptr<Trace> trace_;
+    std::unique_ptr<Recorder> recorder_;     // KVIS_RECORD
+    std::optional<std::int64_t> waitEndMs_;  // a script's `wait` holds actions back until then
     std::unique_ptr<Script> script_;
     std::unique_ptr<Terminal> terminal_;
     std::unique_ptr<DosFiles> files_;

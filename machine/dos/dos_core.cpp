@@ -92,7 +92,7 @@ bool inputStatus() {
     Machine& m = pc();
     DosProcess& process = m.process();
     m.tick();
-    if (m.input().hasKey()) {
+    if (m.input().programSeesKey()) {
         process.lastPollFoundNothing = false;
         return true;
     }
@@ -100,7 +100,7 @@ bool inputStatus() {
     if (process.lastPollFoundNothing && process.lastPollRequests == m.driverRequests()) {
         m.waitForUser(WaitKind::KeyboardPoll);
         m.runIdleHook();
-        return m.input().hasKey();
+        return m.input().programSeesKey();
     }
     process.lastPollFoundNothing = true;
     process.lastPollRequests = m.driverRequests();

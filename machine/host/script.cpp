@@ -67,6 +67,10 @@ std::vector<std::string> lines(std::string_view text) {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Bounds that keep a mistyped number from meaning an endless run.
+constexpr int kMaxWheelSteps = 100;
+constexpr int kMaxWaitMs = 3'600'000;
+
 }  // namespace
 
 bool keyFromName(const std::string& fullName, Key& key) {
@@ -102,6 +106,27 @@ bool keyFromName(const std::string& fullName, Key& key) {
         if (c >= 'A' && c <= 'Z') key.ascii = static_cast<std::uint8_t>(c - 'A' + 1);
     }
     return true;
+}
+
+std::string keyName(const Key& key) {
+    std::string name;
+    if (key.modifiers & kModShift) name += "SHIFT+";
+    if (key.modifiers & kModCtrl) name += "CTRL+";
+    if (key.modifiers & kModAlt) name += "ALT+";
+    std::string base;
+    for (const auto& named : kNamedKeys)
+        if (named.scan == key.scan) base = named.name;
+    if (base.empty() && key.scan == kScanCharacter) {
+        // CTRL with a letter types its control code; the name is the letter.
+        std::uint8_t c = key.ascii;
+        if ((key.modifiers & kModCtrl) && c >= 1 && c <= 26) c = static_cast<std::uint8_t>('a' + c - 1);
+        base = cp850ToUtf8(std::string(1, static_cast<char>(c)));
+    }
+    Key readBack;
+    if (base.empty() || !keyFromName(name + base, readBack)) return "";
+    if (readBack.scan != key.scan || readBack.ascii != key.ascii || readBack.modifiers != key.modifiers)
+        return "";
+    return name + base;
 }
 
 Result<Script> Script::load(const std::string& path) {
@@ -150,11 +175,24 @@ Result<Script> Script::parse(const std::string& name, const std::string& text) {
         } else if (verb == "pick") {
             if (!(point(4) && parseInt(w[3], a.row) && a.row >= 1)) return bad("expected pick X Y ROW");
             a.kind = ScriptAction::Kind::Pick;
-        } else if (verb == "press" || verb == "close" || verb == "click") {
+        } else if (verb == "press" || verb == "close" || verb == "click" || verb == "down" || verb == "up" ||
+                   verb == "move") {
             if (!point(3)) return bad("expected " + verb + " X Y");
             a.kind = verb == "press"   ? ScriptAction::Kind::Press
                      : verb == "close" ? ScriptAction::Kind::Close
-                                       : ScriptAction::Kind::Click;
+                     : verb == "click" ? ScriptAction::Kind::Click
+                     : verb == "down"  ? ScriptAction::Kind::Down
+                     : verb == "up"    ? ScriptAction::Kind::Up
+                                       : ScriptAction::Kind::Move;
+        } else if (verb == "wheel") {
+            if (!(point(4) && parseInt(w[3], a.steps) && a.steps != 0 && a.steps >= -kMaxWheelSteps &&
+                  a.steps <= kMaxWheelSteps))
+                return bad("expected wheel X Y STEPS, STEPS from -100 to 100 and not 0");
+            a.kind = ScriptAction::Kind::Wheel;
+        } else if (verb == "wait") {
+            if (!(w.size() == 2 && parseInt(w[1], a.ms) && a.ms >= 0 && a.ms <= kMaxWaitMs))
+                return bad("expected wait MS, MS from 0 to 3600000");
+            a.kind = ScriptAction::Kind::Wait;
         } else if (verb == "slide") {
             if (!(point(4) && (w[3] == "back" || w[3] == "forward")))
                 return bad("expected slide X Y back|forward");

@@ -17,12 +17,28 @@
 namespace machine {
 
 struct ScriptAction {
-    enum class Kind { Pick, Press, SlideBack, SlideForward, Close, Click, Keys, Shot };
+    enum class Kind {
+        Pick,
+        Press,
+        SlideBack,
+        SlideForward,
+        Close,
+        Click,
+        Keys,
+        Shot,
+        Down,   // the left button goes down at (x, y)
+        Up,     // ... and up at (x, y)
+        Move,   // the pointer moves to (x, y)
+        Wheel,  // `steps` turns of the wheel at (x, y), positive away from the user
+        Wait,   // the user does nothing for `ms` milliseconds of the machine's up-time
+    };
     Kind kind = Kind::Click;
     int line = 0;  // line number in the script file, from 1
     int x = 0;
     int y = 0;
     int row = 0;
+    int steps = 0;          // Wheel
+    int ms = 0;             // Wait
     std::vector<Key> keys;  // Keys
     std::string file;       // Shot
 };
@@ -56,5 +72,8 @@ private:
 // SPACE, BACKSPACE, DELETE, UP, DOWN, LEFT, RIGHT, HOME, END, PGUP, PGDN,
 // each optionally after SHIFT+, CTRL+ or ALT+. False for an unknown name.
 bool keyFromName(const std::string& name, Key& key);
+// The script name of `key`, the one keyFromName reads back as this very key;
+// empty when no name does.
+std::string keyName(const Key& key);
 
 }  // namespace machine

@@ -119,6 +119,10 @@ Result<Settings> parseSettings(const std::function<const char*(const char*)>& lo
         if (*v == 0) return invalid("KVIS_TRACE", v, "a file to write");
         s.traceFile = v;
     }
+    if (const char* v = lookup("KVIS_RECORD")) {
+        if (*v == 0) return invalid("KVIS_RECORD", v, "a file to write");
+        s.recordFile = v;
+    }
     if (const char* v = lookup("KVIS_CURSOR")) {
         std::string_view t = v;
         auto comma = t.find(',');

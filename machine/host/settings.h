@@ -36,6 +36,7 @@ struct Settings {
     ClockKind clock = ClockKind::Real;
     std::string scriptFile;
     std::string traceFile;
+    std::string recordFile;  // receives the user's actions of the run as a script
     // Where the DOS cursor stands when the program starts, from 1.
     int startRow = 1;
     int startColumn = 1;

@@ -56,6 +56,12 @@ std::int64_t Clock::uptimeMs() {
         .count();
 }
 
+std::int64_t Clock::peekUptimeMs() const {
+    if (kind_ == ClockKind::Steady) return steadyUptimeMs_;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_)
+        .count();
+}
+
 std::uint32_t Clock::realTicks() const {
     const std::uint64_t ns = originSinceMidnightNs_ + (coarseNanoseconds() - originCoarseNs_);
     // 1193180 / 65536 ticks a second, in whole microseconds: a day's worth

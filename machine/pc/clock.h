@@ -42,6 +42,8 @@ public:
     }
     // Milliseconds since the clock was made; 0 on the first steady read.
     std::int64_t uptimeMs();
+    // What the next up-time read would give, leaving a steady clock as it is.
+    std::int64_t peekUptimeMs() const;
 
 private:
     std::uint32_t realTicks() const;

@@ -9,6 +9,24 @@ bool Input::hasKey() const {
                        [](const InputEvent& e) { return e.kind == InputEvent::Kind::Key; });
 }
 
+bool Input::programSeesKey() {
+    auto key = std::find_if(queue_.begin(), queue_.end(),
+                            [](const InputEvent& e) { return e.kind == InputEvent::Kind::Key; });
+    if (key == queue_.end()) return false;
+    tellObserver(*key);
+    return true;
+}
+
+void Input::markFromWindow(std::size_t first) {
+    for (std::size_t i = first; i < queue_.size(); ++i) queue_[i].fromWindow = true;
+}
+
+void Input::tellObserver(InputEvent& event) {
+    if (!observer_ || !event.fromWindow || event.observed) return;
+    event.observed = true;
+    observer_->programHas(event);
+}
+
 void Input::pushClick(int x, int y) {
     InputEvent e;
     e.x = x;
@@ -46,6 +64,7 @@ void Input::apply(const InputEvent& event) {
 
 std::optional<InputEvent> Input::next() {
     if (queue_.empty()) return std::nullopt;
+    tellObserver(queue_.front());
     InputEvent e = queue_.front();
     queue_.pop_front();
     apply(e);
@@ -61,6 +80,7 @@ std::optional<Key> Input::readKey() {
     auto it = std::find_if(queue_.begin(), queue_.end(),
                            [](const InputEvent& e) { return e.kind == InputEvent::Kind::Key; });
     if (it == queue_.end()) return std::nullopt;
+    tellObserver(*it);
     Key k = it->key;
     queue_.erase(it);
     return k;

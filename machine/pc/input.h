@@ -5,8 +5,13 @@
 // keyboard buffer is the key events in the queue: DOS's input status looks at
 // them without taking them. The mouse state (position, buttons) is what the
 // events taken so far have made it.
+//
+// An observer (the recorder of a session) hears of each event from the
+// window once, when the program first has it: when the event is taken, or,
+// for a key, when a look at the keyboard buffer finds it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -52,18 +57,37 @@ struct InputEvent {
     int y = 0;
     std::uint8_t button = 0;  // MouseDown / MouseUp
     // Mouse events carry the shift state in key.modifiers.
-    int wheel = 0;  // Wheel: positive away from the user (up)
+    int wheel = 0;            // Wheel: positive away from the user (up)
+    bool fromWindow = false;  // the user made it in the window (not a script)
+    bool observed = false;    // the observer has heard of it
+};
+
+class InputObserver {
+public:
+    virtual ~InputObserver() = default;
+    virtual void programHas(const InputEvent& event) = 0;
 };
 
 class Input {
 public:
     void push(const InputEvent& event) { queue_.push_back(event); }
-    void pushKey(Key key) { push(InputEvent{InputEvent::Kind::Key, key, 0, 0, 0, 0}); }
+    void pushKey(Key key) {
+        InputEvent e;
+        e.key = key;
+        push(e);
+    }
     // A left click at (x, y): the pointer moves there, then the button goes
     // down and up.
     void pushClick(int x, int y);
     bool empty() const { return queue_.empty(); }
+    std::size_t size() const { return queue_.size(); }
     bool hasKey() const;
+    // The program looks at the keyboard buffer (DOS input status): whether
+    // a key waits; the observer hears of the first waiting key.
+    bool programSeesKey();
+    // The events from `first` on came from the window.
+    void markFromWindow(std::size_t first);
+    void setObserver(InputObserver* observer) { observer_ = observer; }
     // Takes the earliest event and applies it to the mouse state.
     std::optional<InputEvent> next();
     // Takes leading mouse events only, stopping at the first key.
@@ -83,7 +107,9 @@ public:
 
 private:
     void apply(const InputEvent& event);
+    void tellObserver(InputEvent& event);
     std::deque<InputEvent> queue_;
+    InputObserver* observer_ = nullptr;
     int mouseX_ = 0;
     int mouseY_ = 0;
     std::uint8_t buttons_ = 0;

@@ -131,7 +131,9 @@ void Video::present() {
 
 Result<bool> Video::pumpEvents(Input& sink, int timeoutMs) {
     if (!display_) return true;
+    const std::size_t before = sink.size();
     Result<bool> open = display_->pump(sink, timeoutMs);
+    sink.markFromWindow(before);
     const bool over = display_->pointerOver();
     if (over != hostPointerOver_) {
         hostPointerOver_ = over;

@@ -1,0 +1,123 @@
+#include "machine/host/recorder.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "machine/host/script.h"
+
+namespace machine {
+
+namespace {
+
+std::string point(const char* verb, int x, int y) {
+    return std::string(verb) + " " + std::to_string(x) + " " + std::to_string(y);
+}
+
+}  // namespace
+
+Recorder::Recorder(const std::string& path, std::function<std::int64_t()> uptimeMs)
+    : path_(path), uptimeMs_(std::move(uptimeMs)) {
+    errno = 0;
+    file_ = std::fopen(path.c_str(), "w");
+    if (!file_) {
+        openError_ = errno != 0 ? errno : EIO;
+        return;
+    }
+    writeLine("# the user's actions, recorded in the window; replay with KVIS_SCRIPT");
+}
+
+Recorder::~Recorder() {
+    if (file_) std::fclose(file_);
+}
+
+Result<void> Recorder::opened() const {
+    if (openError_ == 0) return {};
+    return Failure{"KVIS_RECORD=" + path_ + ": the file cannot be written: " + std::strerror(openError_)};
+}
+
+Result<void> Recorder::status() const {
+    if (writeError_ == 0) return {};
+    return Failure{"cannot write the recording " + path_ + ": " + std::strerror(writeError_)};
+}
+
+void Recorder::writeLine(const std::string& text) {
+    if (!file_ || writeError_ != 0) return;
+    errno = 0;
+    if (std::fputs(text.c_str(), file_) == EOF || std::fputc('\n', file_) == EOF)
+        writeError_ = errno != 0 ? errno : EIO;
+}
+
+void Recorder::writeAction(const std::string& text, std::int64_t atMs) {
+    if (lastActionMs_) {
+        const std::int64_t pause = atMs - *lastActionMs_;
+        if (pause >= kShortestWaitMs) writeLine("wait " + std::to_string(pause / 10 * 10));
+    }
+    lastActionMs_ = atMs;
+    writeLine(text);
+}
+
+void Recorder::writePendingPress() {
+    if (!press_ || press_->downWritten) return;
+    writeAction(point("down", press_->x, press_->y), press_->atMs);
+    press_->downWritten = true;
+}
+
+void Recorder::programHas(const InputEvent& e) {
+    const std::int64_t now = uptimeMs_();
+    using Kind = InputEvent::Kind;
+    switch (e.kind) {
+        case Kind::MouseMove:
+            if (press_) {
+                press_->heldX = e.x;
+                press_->heldY = e.y;
+            } else {
+                pointerMoved_ = true;
+            }
+            return;
+        case Kind::MouseDown:
+            if (e.button != kButtonLeft) return;
+            writePendingPress();
+            press_ = Press{e.x, e.y, now, e.x, e.y, false};
+            pointerMoved_ = false;
+            return;
+        case Kind::MouseUp: {
+            if (e.button != kButtonLeft || !press_) return;
+            const Press p = *press_;
+            press_.reset();
+            if (!p.downWritten && e.x == p.x && e.y == p.y && now - p.atMs < kClickMs) {
+                writeAction(point("click", p.x, p.y), p.atMs);
+                return;
+            }
+            if (!p.downWritten) writeAction(point("down", p.x, p.y), p.atMs);
+            writeAction(point("up", e.x, e.y), now);
+            return;
+        }
+        case Kind::Wheel:
+            writePendingPress();
+            writeAction(point("wheel", e.x, e.y) + " " + std::to_string(e.wheel), now);
+            pointerMoved_ = false;
+            return;
+        case Kind::Key: {
+            writePendingPress();
+            const std::string name = keyName(e.key);
+            if (name.empty()) {
+                writeLine("# a key no script name stands for: scan " + std::to_string(e.key.scan) +
+                          ", code " + std::to_string(e.key.ascii));
+                return;
+            }
+            writeAction("key " + name, now);
+            return;
+        }
+    }
+}
+
+void Recorder::finish(int pointerX, int pointerY) {
+    if (!file_) return;
+    writePendingPress();
+    if (pointerMoved_ && !press_) writeLine(point("move", pointerX, pointerY));
+    errno = 0;
+    if (std::fclose(file_) != 0 && writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
+    file_ = nullptr;
+}
+
+}  // namespace machine

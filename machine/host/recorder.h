@@ -1,0 +1,75 @@
+// The recorder (KVIS_RECORD): writes what the user does in the window as a
+// script of user actions that, played back with KVIS_SCRIPT, headless or in a
+// window, takes the program through the same run to the same final screen.
+//
+// Each action is written when the program first has its input (takes the
+// event, or finds the key in the keyboard buffer), not when the window
+// delivers it, so that played back it lands at the same point of the program:
+//   - a left press and release at one pixel within a quarter second: `click X Y`;
+//     a longer one, or one released elsewhere (a drag): `down X Y`, `up X Y`,
+//     with the pointer's last place while held standing for the moves between;
+//   - a wheel turn: `wheel X Y STEPS`; a key: `key NAME`;
+//   - the time the user let pass since the previous action began, in the
+//     machine's up-time: `wait MS` (double clicks and auto-repeat depend on it);
+//   - where the pointer rests at the end, when the user moved it: `move X Y`.
+// Input played from a script is not recorded; neither are the right and
+// middle buttons, which no control answers. A write that fails is remembered
+// and reported by `status()`.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "machine/pc/input.h"
+#include "machine/result.h"
+
+namespace machine {
+
+class Recorder final : public InputObserver {
+public:
+    // A press released within this long, where it began, is a click.
+    static constexpr std::int64_t kClickMs = 250;
+    // Shorter pauses than this are not written (the replay takes its own time
+    // for each action anyway).
+    static constexpr std::int64_t kShortestWaitMs = 10;
+
+    // `uptimeMs` tells the machine's up-time without advancing it.
+    Recorder(const std::string& path, std::function<std::int64_t()> uptimeMs);
+    ~Recorder() override;
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    Result<void> opened() const;
+    void programHas(const InputEvent& event) override;
+    // The run ends with the pointer at (x, y): writes what is still pending
+    // and closes the file.
+    void finish(int pointerX, int pointerY);
+    Result<void> status() const;
+
+private:
+    void writeAction(const std::string& text, std::int64_t atMs);
+    void writeLine(const std::string& text);
+    void writePendingPress();
+    std::string path_;
+    std::function<std::int64_t()> uptimeMs_;
+    std::FILE* file_ = nullptr;
+    int openError_ = 0;
+    int writeError_ = 0;
+    std::optional<std::int64_t> lastActionMs_;
+    // A left press not yet written: where and when it began, where the
+    // pointer is while it is held, and whether its `down` is written.
+    struct Press {
+        int x = 0, y = 0;
+        std::int64_t atMs = 0;
+        int heldX = 0, heldY = 0;
+        bool downWritten = false;
+    };
+    std::optional<Press> press_;
+    // The pointer moved since the last action that placed it.
+    bool pointerMoved_ = false;
+};
+
+}  // namespace machine

@@ -10,6 +10,7 @@
 
 #include "machine/pc/clock.h"
 #include "support/in_process.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -59,6 +60,34 @@ TEST(MachineUptime, RealUptimeCountsFromTheMachinesStart) {
     EXPECT_GE(first.uptimeMs() - firstStart, 80);
     machine::Machine& second = bootHeadless(real, false);
     EXPECT_LT(second.uptimeMs(), 80);
+}
+
+}  // namespace
+
+namespace {
+
+// Played back, a `wait` holds every later action back, keys too, until the
+// machine's up-time has passed it: steady, each wait for the user is 10 ms.
+TEST(MachineScriptWait, KeysAfterAWaitArriveOnlyOnceItHasPassed) {
+    const auto dir = testing_support::scratchDirectory("wait");
+    for (const int ms : {0, 100, 1000}) {
+        const auto script = testing_support::writeScript(
+            dir, "wait.txt", "key a\nwait " + std::to_string(ms) + "\nkey b\nwait 0\nmove 1 2\n");
+        auto settings = headlessSettings();
+        settings.scriptFile = script.string();
+        machine::Machine& pc = bootHeadless(settings, false);
+        ASSERT_EQ(pc.input().readKey().value().ascii, 'a') << "typed ahead before the wait";
+        int waits = 0;
+        while (!pc.input().hasKey() && waits < 1000) {
+            pc.waitForUser(machine::WaitKind::Event);
+            ++waits;
+        }
+        ASSERT_TRUE(pc.input().hasKey()) << ms;
+        EXPECT_EQ(pc.input().readKey().value().ascii, 'b');
+        // One wait plays the `wait`; steady, every later one advances 10 ms.
+        EXPECT_GE(waits, 1 + ms / 10) << ms;
+        EXPECT_LE(waits, 3 + ms / 10) << ms;
+    }
 }
 
 }  // namespace

@@ -134,3 +134,39 @@ TEST(ScriptShot, TheFileNameEndsWhereItsLastVisibleCharacterDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pointer, wheel and pause actions, as a recording writes them.
+TEST(ScriptPointerActions, ReadWithTheirNumbersAndRefusedOutOfRange) {
+    using Kind = machine::ScriptAction::Kind;
+    const struct {
+        std::string line;
+        Kind kind;
+        int x, y, steps, ms;
+    } good[] = {
+        {"down 10 20", Kind::Down, 10, 20, 0, 0},       {"up 30 40", Kind::Up, 30, 40, 0, 0},
+        {"move 5 6", Kind::Move, 5, 6, 0, 0},           {"wheel 7 8 -3", Kind::Wheel, 7, 8, -3, 0},
+        {"wheel 7 8 100", Kind::Wheel, 7, 8, 100, 0},   {"wait 0", Kind::Wait, 0, 0, 0, 0},
+        {"wait 3600000", Kind::Wait, 0, 0, 0, 3600000},
+    };
+    for (const auto& c : good) {
+        auto result = machine::Script::parse("s.txt", c.line + "\n");
+        ASSERT_TRUE(result) << c.line << ": " << result.error();
+        const machine::ScriptAction* a = result.value().nextAtWait();
+        ASSERT_NE(a, nullptr) << c.line;
+        EXPECT_EQ(a->kind, c.kind) << c.line;
+        EXPECT_EQ(a->x, c.x) << c.line;
+        EXPECT_EQ(a->y, c.y) << c.line;
+        EXPECT_EQ(a->steps, c.steps) << c.line;
+        EXPECT_EQ(a->ms, c.ms) << c.line;
+    }
+    for (const char* bad : {"down 10", "up 1 2 3", "move x 2", "wheel 1 2 0", "wheel 1 2 101", "wheel 1 2",
+                            "wait -1", "wait 3600001", "wait", "wait 1 2"}) {
+        auto result = machine::Script::parse("s.txt", std::string(bad) + "\n");
+        ASSERT_FALSE(result) << bad;
+        EXPECT_NE(result.error().find("s.txt line 1: expected"), std::string::npos) << result.error();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// The recorder: what the user does in the window becomes script actions,
+// written when the program has the input; and a session recorded in a real
+// window replays headless to the very same screen and trace.
+#include "machine/host/recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "machine/host/script.h"
+#include "support/png_image.h"
+#include "support/run_program.h"
+#include "support/virtual_display.h"
+
+namespace {
+
+using machine::InputEvent;
+using machine::Key;
+
+struct Step {
+    InputEvent event;
+    std::int64_t atMs = 0;
+    bool lookFirst = false;  // the program looks at the keyboard buffer before taking it
+};
+
+Step mouse(InputEvent::Kind kind, int x, int y, std::int64_t atMs,
+           std::uint8_t button = machine::kButtonLeft) {
+    Step s;
+    s.event.kind = kind;
+    s.event.x = x;
+    s.event.y = y;
+    s.event.button = kind == InputEvent::Kind::MouseMove ? 0 : button;
+    s.event.fromWindow = true;
+    s.atMs = atMs;
+    return s;
+}
+
+Step key(Key k, std::int64_t atMs, bool lookFirst = false) {
+    Step s;
+    s.event.key = k;
+    s.event.fromWindow = true;
+    s.atMs = atMs;
+    s.lookFirst = lookFirst;
+    return s;
+}
+
+Step wheel(int x, int y, int steps, std::int64_t atMs) {
+    Step s = mouse(InputEvent::Kind::Wheel, x, y, atMs, 0);
+    s.event.wheel = steps;
+    return s;
+}
+
+Step fromScript(Step s) {
+    s.event.fromWindow = false;
+    return s;
+}
+
+using K = InputEvent::Kind;
+
+struct RecordCase {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<std::string> lines;  // after the heading comment
+};
+
+void PrintTo(const RecordCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Recording : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(Recording, WritesWhatTheProgramTook) {
+    const RecordCase& c = GetParam();
+    const auto path = testing_support::scratchDirectory("record") / "record.txt";
+    std::int64_t now = 0;
+    {
+        machine::Input input;
+        machine::Recorder recorder(path.string(), [&now] { return now; });
+        ASSERT_TRUE(recorder.opened());
+        input.setObserver(&recorder);
+        for (const Step& s : c.steps) {
+            now = s.atMs;
+            input.push(s.event);
+            if (s.lookFirst) {
+                EXPECT_TRUE(input.programSeesKey());
+                now += 500;  // taken later: the look is what counts
+            }
+            while (input.next()) {
+            }
+        }
+        recorder.finish(input.mouseX(), input.mouseY());
+        EXPECT_TRUE(recorder.status());
+    }
+    std::istringstream text(testing_support::readWholeFile(path));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("# ", 0), 0u);
+    lines.erase(lines.begin());
+    EXPECT_EQ(lines, c.lines);
+    // What is written is a script the machine reads back.
+    std::string script;
+    for (const auto& line : lines) script += line + "\n";
+    auto parsed = machine::Script::parse("record.txt", script);
+    EXPECT_TRUE(parsed) << (parsed ? "" : parsed.error());
+}
+
+Key named(const char* name) {
+    Key k;
+    EXPECT_TRUE(machine::keyFromName(name, k)) << name;
+    return k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, Recording,
+    ::testing::Values(
+        RecordCase{
+            "QuickPressAndReleaseIsAClick",
+            {mouse(K::MouseMove, 5, 5, 0), mouse(K::MouseDown, 10, 20, 0), mouse(K::MouseUp, 10, 20, 100)},
+            {"click 10 20"}},
+        RecordCase{"LongPressIsDownWaitUp",
+                   {mouse(K::MouseDown, 10, 20, 0), mouse(K::MouseUp, 10, 20, 600)},
+                   {"down 10 20", "wait 600", "up 10 20"}},
+        RecordCase{"DragEndsWhereLetGoWithoutTheMovesBetween",
+                   {mouse(K::MouseDown, 10, 20, 0), mouse(K::MouseMove, 30, 40, 50),
+                    mouse(K::MouseMove, 50, 60, 80), mouse(K::MouseUp, 50, 60, 120)},
+                   {"down 10 20", "wait 120", "up 50 60"}},
+        RecordCase{"PauseSinceThePreviousActionBeganIsAWait",
+                   {mouse(K::MouseDown, 1, 2, 1000), mouse(K::MouseUp, 1, 2, 1050), key(named("a"), 2234),
+                    key(named("b"), 2239)},
+                   {"click 1 2", "wait 1230", "key a", "key b"}},
+        RecordCase{"KeyWhileTheButtonIsHeldComesAfterTheDown",
+                   {mouse(K::MouseDown, 7, 8, 0), key(named("ESC"), 0), mouse(K::MouseUp, 7, 8, 50)},
+                   {"down 7 8", "key ESC", "wait 50", "up 7 8"}},
+        RecordCase{"WheelTurns", {wheel(5, 6, -2, 0), wheel(5, 6, 1, 0)}, {"wheel 5 6 -2", "wheel 5 6 1"}},
+        RecordCase{"KeysByTheirNames",
+                   {key(named("SHIFT+TAB"), 0), key(named("CTRL+a"), 0), key(named("ENTER"), 0),
+                    key(named("\xC3\xA9"), 0), key(named("SPACE"), 0), key(named("ALT+PGDN"), 0)},
+                   {"key SHIFT+TAB", "key CTRL+a", "key ENTER", "key \xC3\xA9", "key SPACE", "key ALT+PGDN"}},
+        RecordCase{"KeyNoNameStandsForIsAComment",
+                   {key(Key{0x3B, 0, 0}, 0)},
+                   {"# a key no script name stands for: scan 59, code 0"}},
+        RecordCase{"KeyFoundInTheBufferIsWrittenOnceWhenFirstSeen",
+                   {mouse(K::MouseDown, 1, 1, 0), mouse(K::MouseUp, 1, 1, 10), key(named("x"), 300, true)},
+                   {"click 1 1", "wait 300", "key x"}},
+        RecordCase{"ScriptedInputIsNotRecorded",
+                   {fromScript(mouse(K::MouseDown, 3, 3, 0)), fromScript(mouse(K::MouseUp, 3, 3, 10)),
+                    fromScript(key(named("q"), 20))},
+                   {}},
+        RecordCase{"RightButtonIsNotRecorded",
+                   {mouse(K::MouseDown, 3, 3, 0, machine::kButtonRight),
+                    mouse(K::MouseUp, 3, 3, 10, machine::kButtonRight)},
+                   {}},
+        RecordCase{"WhereThePointerRestsAtTheEnd",
+                   {mouse(K::MouseDown, 1, 1, 0), mouse(K::MouseUp, 1, 1, 10),
+                    mouse(K::MouseMove, 90, 80, 20), mouse(K::MouseMove, 100, 200, 30)},
+                   {"click 1 1", "move 100 200"}},
+        RecordCase{"ButtonStillDownAtTheEnd", {mouse(K::MouseDown, 4, 4, 0)}, {"down 4 4"}}),
+    [](const ::testing::TestParamInfo<RecordCase>& p) { return std::string(p.param.name); });
+
+// Every key a script can name is recorded under a name that reads back as
+// that very key (CTRL+z and CTRL+Z are one key).
+TEST(RecordingKeys, EveryNameReadsBackAsTheSameKey) {
+    for (const char* base :
+         {"TAB",  "ENTER", "ESC",  "SPACE", "BACKSPACE", "DELETE", "UP", "DOWN", "LEFT", "RIGHT",
+          "HOME", "END",   "PGUP", "PGDN",  "a",         "Z",      "7",  "#",    "+",    "\xC3\xBC"})
+        for (const char* modifiers : {"", "SHIFT+", "CTRL+", "ALT+", "SHIFT+CTRL+ALT+"}) {
+            const std::string name = std::string(modifiers) + base;
+            Key k, readBack;
+            ASSERT_TRUE(machine::keyFromName(name, k)) << name;
+            const std::string recorded = machine::keyName(k);
+            ASSERT_TRUE(machine::keyFromName(recorded, readBack)) << name << " recorded as " << recorded;
+            EXPECT_EQ(readBack.scan, k.scan) << name;
+            EXPECT_EQ(readBack.ascii, k.ascii) << name;
+            EXPECT_EQ(readBack.modifiers, k.modifiers) << name;
+        }
+}
+
+// A session in a real window (clicks on a list row and a slider arrow, text
+// typed into the edit box, TAB and a cursor key, the pointer left elsewhere),
+// then its recording replayed headless: the same screen, pixel for pixel,
+// and the same driver requests with the same answers.
+TEST(RecordingInAWindow, ReplaysHeadlessToTheSameScreenAndTrace) {
+    using testing_support::have;
+    if (!have("Xvfb") || !have("xdotool") || !have("import"))
+        GTEST_SKIP() << "Xvfb, xdotool or ImageMagick missing";
+    testing_support::VirtualDisplay x;
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    const auto dir = testing_support::scratchDirectory("record-window");
+    const std::string home = std::string(KVIS_SOURCE_DIR) + "/data";
+    const pid_t pid = testing_support::spawn(
+        "cd '" + dir.string() + "' && DISPLAY=" + x.name() +
+        " KVIS_DISPLAY=window KVIS_SCALE=1 SDL_VIDEODRIVER=x11 KVIS_RECORD=record.txt KVIS_TRACE=window.trace"
+        " KVIS_HOME='" +
+        home + "' exec '" + testing_support::binaryPath("gallery") + "' >out.txt 2>err.txt");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(x.run("xdotool search --sync --name K_VIS"))
+        << testing_support::readWholeFile(dir / "err.txt");
+    const std::string inWindow =
+        "sh -c 'xdotool mousemove --window $(xdotool search --name K_VIS | head -1) ";
+    auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    pause(500);
+    ASSERT_TRUE(x.run(inWindow + "60 134 click 1'"));  // list row 3
+    pause(700);
+    ASSERT_TRUE(x.run(inWindow + "168 242 click 1'"));  // the slider's forward arrow
+    pause(900);
+    ASSERT_TRUE(x.run(inWindow + "168 242 click 1'"));
+    pause(700);
+    ASSERT_TRUE(x.run(inWindow + "380 104 click 1'"));  // the edit box, after its text
+    pause(300);
+    ASSERT_TRUE(x.run("xdotool type ' x'"));
+    ASSERT_TRUE(x.run("xdotool key Tab"));
+    pause(300);
+    ASSERT_TRUE(x.run("xdotool key Down"));
+    pause(300);
+    ASSERT_TRUE(x.run(inWindow + "500 300'"));
+    pause(700);
+    const auto windowShot = dir / "window.png";
+    ASSERT_TRUE(
+        x.run("sh -c 'import -window $(xdotool search --name K_VIS | head -1) " + windowShot.string() + "'"));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(testing_support::waitFor(pid, 20), 0) << testing_support::readWholeFile(dir / "err.txt");
+
+    const std::string recorded = testing_support::readWholeFile(dir / "record.txt");
+    for (const char* expected : {"\nclick 60 134\n", "\nclick 168 242\n", "\nkey SPACE\n", "\nkey x\n",
+                                 "\nkey TAB\n", "\nkey DOWN\n", "\nmove 500 300\n"})
+        EXPECT_NE(recorded.find(expected), std::string::npos) << expected << " in\n" << recorded;
+
+    const auto replayShot = dir / "replay.png";
+    testing_support::writeScript(dir, "replay.txt", recorded + "shot " + replayShot.string() + "\n");
+    const auto replay = testing_support::runProgram("gallery",
+                                                    {{"KVIS_DISPLAY", "headless"},
+                                                     {"KVIS_SCRIPT", (dir / "replay.txt").string()},
+                                                     {"KVIS_TRACE", (dir / "replay.trace").string()},
+                                                     {"KVIS_HOME", home}},
+                                                    dir);
+    EXPECT_EQ(replay.exitCode, 2) << replay.err;
+    EXPECT_EQ(replay.err, "kvis: script ended: " + (dir / "replay.txt").string() + "\n");
+    EXPECT_EQ(testing_support::readWholeFile(dir / "replay.trace"),
+              testing_support::readWholeFile(dir / "window.trace"));
+    testing_support::RgbImage window, replayed;
+    ASSERT_TRUE(testing_support::readPng(windowShot.string(), window));
+    ASSERT_TRUE(testing_support::readPng(replayShot.string(), replayed));
+    ASSERT_EQ(window.width, 640);
+    ASSERT_EQ(window.height, 480);
+    EXPECT_TRUE(window == replayed) << "the replay's last screen differs from the window's; recording:\n"
+                                    << recorded;
+}
+
+}  // namespace

@@ -1,8 +1,11 @@
 // A full-screen 1024 x 768 24-bit bitmap, as bmpshow and a background
-// picture meet it: decoding alone, and the whole bitmap service (read from
-// the DOS drive, decode, draw on a 1024 x 768 16M screen) through
-// kvDrawBitmap. The target for the whole service is under 10 ms; the runs
-// are repeated and the median reported, with the number of processors.
+// picture meet it: decoding alone; drawing alone, in 16M colours (each pixel
+// its own colour) and in 256 colours (dithered, as its colours are not the
+// palette's); and the whole bitmap service (read from the DOS drive,
+// decode, draw on a 1024 x 768 screen) through kvDrawBitmap, in 16M and in
+// 256 colours. The targets: the whole service in 16M colours under 10 ms;
+// drawing dithered in 256 colours within 3x of drawing in 16M colours. The
+// runs are repeated and the median reported, with the number of processors.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include "client/kvis_client.h"
 #include "driver/driver.h"
 #include "driver/images/bmp_decoder.h"
+#include "driver/images_draw.h"
 #include "machine/machine.h"
 
 namespace {
@@ -54,11 +58,38 @@ BENCHMARK(BM_DecodeBitmap24_1024x768)
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);
 
+// The argument: bits per pixel of the 1024 x 768 screen (24 or 8). The
+// first drawing in 256 colours fills the nearest-colour cache; the runs
+// after it are what a program redrawing the picture meets.
+void BM_DrawPicture24_1024x768(benchmark::State& state) {
+    auto decoded = driver::images::decodeBmp(makeBitmap24(1024, 768));
+    if (!decoded.ok()) {
+        state.SkipWithError(decoded.error().c_str());
+        return;
+    }
+    machine::Video video(4096, true, 1);
+    if (video.setGraphicsMode({1024, 768, static_cast<int>(state.range(0))}) != machine::ModeSetResult::Ok) {
+        state.SkipWithError("could not set the mode");
+        return;
+    }
+    driver::Canvas canvas(video);
+    for (auto _ : state) {
+        driver::drawPicture(canvas, decoded.value(), 0, 0);
+        benchmark::DoNotOptimize(video.pixels()[1024 * 767]);
+    }
+}
+BENCHMARK(BM_DrawPicture24_1024x768)
+    ->Arg(24)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+
 // A headless machine whose drive C holds BENCH.BMP, the driver switched to
-// 1024 x 768 in 16M colours.
+// 1024 x 768 in 16M colours (mode 9) or 256 colours (mode 4).
 class BitmapDisk {
 public:
-    BitmapDisk() {
+    explicit BitmapDisk(std::int16_t mode) {
         std::random_device random;
         dir_ = std::filesystem::temp_directory_path() / ("kvis-bench-bitmap-" + std::to_string(random()));
         std::filesystem::create_directories(dir_);
@@ -73,9 +104,8 @@ public:
         driver::install(machine::boot(settings));
         kvis::kvUseDataSegment(machine::dos::programImage().dataSegment);
         kvis::kvSetMode(0, 0);
-        if ((kvis::kvStatus & 0xFF) == 0) kvis::kvSetMode(9, 0);
-        ready_ = (kvis::kvStatus & 0xFF) == 0 && machine::pc().video().width() == 1024 &&
-                 machine::pc().video().bitsPerPixel() == 24;
+        if ((kvis::kvStatus & 0xFF) == 0) kvis::kvSetMode(mode, 0);
+        ready_ = (kvis::kvStatus & 0xFF) == 0 && machine::pc().video().width() == 1024;
     }
     ~BitmapDisk() {
         std::error_code ec;
@@ -90,10 +120,11 @@ private:
     bool ready_ = false;
 };
 
+// The argument: the mode, 9 (16M colours) or 4 (256 colours).
 void BM_DrawBitmapService24_1024x768(benchmark::State& state) {
-    BitmapDisk disk;
+    BitmapDisk disk(static_cast<std::int16_t>(state.range(0)));
     if (!disk.ready()) {
-        state.SkipWithError("could not set 1024 x 768 in 16M colours");
+        state.SkipWithError("could not set the 1024 x 768 mode");
         return;
     }
     for (auto _ : state) {
@@ -103,6 +134,8 @@ void BM_DrawBitmapService24_1024x768(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DrawBitmapService24_1024x768)
+    ->Arg(9)
+    ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);

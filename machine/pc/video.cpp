@@ -7,6 +7,7 @@
 #include "machine/host/display/display.h"
 #include "machine/host/png_file.h"
 #include "machine/machine.h"
+#include "machine/pc/oklab.h"
 #include "machine/pc/palette.h"
 
 namespace machine {
@@ -21,18 +22,37 @@ std::uint32_t quantize565(std::uint32_t rgb) {
     return (r << 16) | (g << 8) | b;
 }
 
-int distance(std::uint32_t a, std::uint32_t b) {
-    int dr = static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF);
-    int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
-    int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
-    // Weighted towards green, as the eye is.
-    return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+// Distance in OKLab, a difference in hue or colourfulness counting twice a
+// difference in lightness. A palette of 16 or 256 colours is coarse: a
+// colour shown a little lighter or darker still reads as itself, one shown
+// in another hue does not (#CC3333 lies about as far from #AA0000, darker,
+// as from #AA5500, browner, by plain OKLab), and dithering makes up the
+// lightness of an area.
+float paletteDistance(const OkLab& p, const OkLab& q) {
+    const float dl = p.lightness - q.lightness, da = p.a - q.a, db = p.b - q.b;
+    return dl * dl + 2 * (da * da + db * db);
+}
+
+// The colour a cell of the nearest-colour cache stands for: its levels of
+// 5 bits scaled back to 8 bits, so that black and white stand for
+// themselves.
+std::uint32_t cellColour(std::size_t cell) {
+    auto channel = [](std::size_t level) { return static_cast<std::uint32_t>((level * 255 + 15) / 31); };
+    return channel(cell >> 10) << 16 | channel((cell >> 5) & 31) << 8 | channel(cell & 31);
 }
 
 }  // namespace
 
 Video::Video(int videoMemoryKiB, bool headless, int scale)
-    : videoMemoryKiB_(videoMemoryKiB), headless_(headless), scale_(scale), palette_(standardVgaPalette()) {}
+    : videoMemoryKiB_(videoMemoryKiB), headless_(headless), scale_(scale) {
+    setPalette(standardVgaPalette());
+}
+
+void Video::setPalette(const std::array<std::uint32_t, 256>& palette) {
+    palette_ = palette;
+    for (std::size_t i = 0; i < palette_.size(); ++i) paletteLab_[i] = toOkLab(palette_[i]);
+    nearestCache_.assign(1u << 15, kNotCached);
+}
 
 Video::~Video() = default;
 
@@ -60,8 +80,7 @@ ModeSetResult Video::setGraphicsMode(const GraphicsMode& mode) {
     mode_ = mode;
     graphics_ = true;
     biosGraphicsMode_ = mode.bitsPerPixel == 4 && mode.width == 640 ? 0x12 : 0x62;
-    palette_ = standardVgaPalette();
-    nearestCache_.assign(1u << 15, -1);
+    setPalette(standardVgaPalette());
     pixels_.assign(static_cast<std::size_t>(mode.width) * static_cast<std::size_t>(mode.height),
                    colourValue(0));
     dirty_ = true;
@@ -90,28 +109,32 @@ std::uint32_t Video::colourValue(int colour) const {
     return palette_[index];
 }
 
-std::uint32_t Video::nearestValue(std::uint32_t rgb) const {
+std::uint32_t Video::directValue(std::uint32_t rgb) const {
     rgb &= 0xFFFFFF;
-    if (mode_.bitsPerPixel == 24) return rgb;
-    if (mode_.bitsPerPixel == 16) return quantize565(rgb);
-    auto key =
-        static_cast<std::size_t>(((rgb >> 9) & 0x7C00) | ((rgb >> 6) & 0x03E0) | ((rgb >> 3) & 0x001F));
-    if (nearestCache_.size() == (1u << 15) && nearestCache_[key] >= 0)
-        return static_cast<std::uint32_t>(nearestCache_[key]);
-    int count = mode_.bitsPerPixel == 4 ? 16 : 256;
+    return mode_.bitsPerPixel == 16 ? quantize565(rgb) : rgb;
+}
+
+std::uint32_t Video::fillNearest(std::uint32_t rgb) const {
+    const std::size_t cell = nearestCell(rgb);
+    const auto best = static_cast<std::uint32_t>(nearestIndex(cellColour(cell)));
+    const std::uint32_t entry = best << 24 | (palette_[best] & 0xFFFFFF);
+    nearestCache_[cell] = entry;
+    return entry;
+}
+
+int Video::nearestIndex(std::uint32_t rgb) const {
+    const OkLab colour = toOkLab(rgb);
+    const int count = mode_.bitsPerPixel == 4 ? 16 : 256;
     int best = 0;
-    int bestDistance = distance(rgb, palette_[0]);
-    for (int i = 1; i < count && bestDistance > 0; ++i) {
-        int d = distance(rgb, palette_[static_cast<std::size_t>(i)]);
+    float bestDistance = paletteDistance(colour, paletteLab_[0]);
+    for (int i = 1; i < count; ++i) {
+        const float d = paletteDistance(colour, paletteLab_[static_cast<std::size_t>(i)]);
         if (d < bestDistance) {
             bestDistance = d;
             best = i;
         }
     }
-    // Nearby colours share a cache entry: 5 bits a channel is finer than a
-    // 256-colour palette can tell apart.
-    if (nearestCache_.size() == (1u << 15)) nearestCache_[key] = static_cast<std::int16_t>(best);
-    return static_cast<std::uint32_t>(best);
+    return best;
 }
 
 std::uint32_t Video::rgbOf(std::uint32_t value) const {

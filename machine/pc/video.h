@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/pc/oklab.h"
 #include "machine/result.h"
 
 namespace machine {
@@ -61,8 +62,33 @@ public:
     // Pixel value of colour number `colour` (0..15 standard VGA, 16..255
     // the palette of a 256-colour mode; direct modes map through the palette).
     std::uint32_t colourValue(int colour) const;
-    // Nearest pixel value of the mode for a 0x00RRGGBB colour.
-    std::uint32_t nearestValue(std::uint32_t rgb) const;
+    // Nearest pixel value of the mode for a 0x00RRGGBB colour. In the palette
+    // modes: the palette entry nearest in OKLab (machine/pc/oklab.h), with
+    // hue and colourfulness weighted twice lightness, to the colour rounded
+    // to 5 bits a channel (cached per rounded colour); the first of equally
+    // near entries.
+    std::uint32_t nearestValue(std::uint32_t rgb) const {
+        if (mode_.bitsPerPixel > 8) return directValue(rgb);
+        return nearestEntry(rgb) >> 24;
+    }
+    // In the palette modes: the nearest palette entry as its index (top
+    // byte) and its colour (low three bytes), in one word for callers that
+    // need both at once, as dithering does for every pixel.
+    std::uint32_t nearestEntry(std::uint32_t rgb) const {
+        const std::uint32_t cached = nearestCache_[nearestCell(rgb)];
+        return cached != kNotCached ? cached : fillNearest(rgb);
+    }
+    // The cell of the nearest-colour cache that a 0x00RRGGBB colour falls in
+    // (0 to 32767): the colour rounded to 5 bits a channel.
+    static std::size_t nearestCell(std::uint32_t rgb) {
+        return (cellLevel(rgb >> 16) << 10) | (cellLevel(rgb >> 8) << 5) | cellLevel(rgb);
+    }
+    // A channel 0 to 255 rounded to a level 0 to 31; x / 255 computed as
+    // (x + 1 + x / 256) / 256, exact for the x that occur here.
+    static std::size_t cellLevel(std::uint32_t channel) {
+        const std::uint32_t x = (channel & 0xFF) * 31 + 127;
+        return (x + 1 + (x >> 8)) >> 8;
+    }
     // 0x00RRGGBB of a pixel value of this mode.
     std::uint32_t rgbOf(std::uint32_t value) const;
     const std::array<std::uint32_t, 256>& palette() const { return palette_; }
@@ -100,6 +126,10 @@ public:
     Result<void> saveScreenshot(const std::string& path, const std::uint8_t* textMemory) const;
 
 private:
+    void setPalette(const std::array<std::uint32_t, 256>& palette);
+    int nearestIndex(std::uint32_t rgb) const;
+    std::uint32_t directValue(std::uint32_t rgb) const;
+    std::uint32_t fillNearest(std::uint32_t rgb) const;
     void composePointer(std::vector<std::uint32_t>& out, int width, int height) const;
     // `forWindow`: the drawn pointer is left out while the host pointer is
     // outside the window (screenshots always show it).
@@ -113,6 +143,7 @@ private:
     std::uint8_t biosGraphicsMode_ = 0x12;
     std::vector<std::uint32_t> pixels_;
     std::array<std::uint32_t, 256> palette_{};
+    std::array<OkLab, 256> paletteLab_{};
     bool dirty_ = false;
     std::uint64_t framesShown_ = 0;
     std::unique_ptr<Display> display_;
@@ -122,8 +153,11 @@ private:
     int pointerHotX_ = 0;
     int pointerHotY_ = 0;
     std::vector<std::uint32_t> pointerImage_;
-    std::vector<std::uint32_t> frame_;                // composed screen for the display
-    mutable std::vector<std::int16_t> nearestCache_;  // 15-bit colour -> palette index
+    std::vector<std::uint32_t> frame_;  // composed screen for the display
+    // Per cell: the nearest entry as nearestEntry gives it. An entry equal to
+    // kNotCached (index 255, white) is simply looked for again each time.
+    static constexpr std::uint32_t kNotCached = 0xFFFFFFFF;
+    mutable std::vector<std::uint32_t> nearestCache_;
     bool pointerVisible_ = false;
     bool hostPointerOver_ = true;
     std::uint64_t framesToDisplay_ = 0;  // frames given to the open display

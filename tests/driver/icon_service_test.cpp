@@ -3,6 +3,8 @@
 // centred under it in a colour that reads on the background.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "client/kvis_client.h"
 #include "driver/picture_fixture.h"
 #include "machine/machine.h"
@@ -68,22 +70,29 @@ TEST_F(IconService, ASixteenPixelIconIsDoubledToTheCell) {
 
 struct ShrinkCase {
     std::int16_t mode;
-    std::uint32_t grey;  // black and white pixels averaged
+    std::vector<std::uint32_t> shades;  // what black and white pixels averaged may show as
 };
 
 TEST_F(IconService, ALargerIconIsAveragedDownToTheCell) {
     // A one-pixel black and white checkerboard of 64 x 64: every 2 x 2 block
-    // averages to mid grey, shown as the mode's nearest grey.
+    // averages to mid grey: that grey, or in 16 colours a dither of the
+    // palette's two greys that averages to it.
     writeFile("icons/big.ico", ico32({pattern(64, [](int x, int y) -> std::uint32_t {
                   return (x + y) % 2 ? 0xFFFFFFFF : 0xFF000000;
               })}));
-    for (const ShrinkCase& c : std::vector<ShrinkCase>{{7, 0x808080}, {12, 0x848284}, {0, 0xAAAAAA}}) {
+    for (const ShrinkCase& c :
+         std::vector<ShrinkCase>{{7, {0x808080}}, {12, {0x848284}}, {0, {0x555555, 0xAAAAAA}}}) {
         start(c.mode, 3);
         ASSERT_EQ(kvDrawIcon(30, 30, "icons\\BIG.ICO", ""), 0);
+        int sum = 0;
         for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x)
-                ASSERT_EQ(rgb(30 + x, 30 + y), c.grey)
-                    << "mode " << c.mode << ", cell pixel " << x << ", " << y;
+            for (int x = 0; x < 32; ++x) {
+                const std::uint32_t shown = rgb(30 + x, 30 + y);
+                ASSERT_NE(std::find(c.shades.begin(), c.shades.end(), shown), c.shades.end())
+                    << "mode " << c.mode << ", cell pixel " << x << ", " << y << std::hex << ": 0x" << shown;
+                sum += static_cast<int>(shown & 0xFF);
+            }
+        EXPECT_NEAR(sum / (32 * 32), 0x80, 4) << "mode " << c.mode;
         EXPECT_EQ(value(62, 62), valueOfColour(3)) << "mode " << c.mode;
     }
 }

@@ -150,4 +150,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, BmpshowNoBitmap,
                              return std::string(p.param.name);
                          });
 
+// A scene in colours that neither palette holds: a sky from blue to pale
+// blue over green hills, with a red sun. In 16 and 256 colours it is
+// dithered: the sky keeps its blue and the hills their green, where each
+// pixel's nearest colour alone would be grey.
+std::uint32_t scenePixel(int x, int y) {
+    const int dx = x - 48, dy = y - 10;
+    if (dx * dx + dy * dy < 36) return 0xCC3333;
+    const int hill = 30 + (x % 32 < 16 ? x % 16 : 16 - x % 16) / 2;
+    if (y >= hill) return static_cast<std::uint32_t>(0x228B22 + ((y - hill) << 8));
+    return static_cast<std::uint32_t>((0x64 + y) << 16 | (0x95 + y) << 8 | 0xED);
+}
+
+struct SceneCase {
+    int chooserRow;
+    const char* golden;
+};
+
+TEST(Bmpshow, APictureInOtherColoursKeepsThemDitheredInThePaletteModes) {
+    auto dir = fixtureDirectory("bmpshow-scene");
+    writeFile(dir / "images" / "scene.bmp", bmpFile(64, 48, scenePixel));
+    for (const SceneCase& c : {SceneCase{1, "bmpshow_scene_16.png"}, SceneCase{2, "bmpshow_scene_256.png"}}) {
+        auto s = runSession("bmpshow", c.golden, dir, pickScript(c.chooserRow, 1));
+        ASSERT_EQ(s.run.exitCode, 0) << s.report();
+        EXPECT_EQ(s.run.err, "");
+        testing_support::RgbImage image;
+        ASSERT_TRUE(testing_support::readPng(s.shot("drawn.png").string(), image));
+        int bluish = 0, greenish = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 30; ++x) {
+                const std::uint32_t sky = image.at(1 + x, 1 + y), hills = image.at(1 + x, 1 + 40 + y / 4);
+                bluish += (sky & 0xFF) > ((sky >> 16) & 0xFF) + 0x40;
+                greenish += ((hills >> 8) & 0xFF) > (hills & 0xFF) + 0x40;
+            }
+        EXPECT_GT(bluish, 600 / 4) << c.golden << ": the sky is blue, not grey";
+        EXPECT_GT(greenish, 600 / 4) << c.golden << ": the hills are green";
+        expectMatchesGolden(s.shot("drawn.png"), c.golden);
+    }
+}
+
 }  // namespace

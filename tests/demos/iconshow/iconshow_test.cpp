@@ -175,4 +175,40 @@ INSTANTIATE_TEST_SUITE_P(
                       NoIconCase{"LeftWithEsc", NoIconCase::Disk::Gallery, galleryListText(), 25}),
     [](const ::testing::TestParamInfo<NoIconCase>& p) { return std::string(p.param.name); });
 
+// An icon in colours that neither palette holds, red (#CC3333) on the left
+// and sky blue on the right, drawn doubled into the cell: dithered in 16 and
+// 256 colours, each half keeps its colour on average.
+struct DitheredIconCase {
+    int chooserRow;
+    const char* golden;
+    int tolerance;  // of each half's mean, per channel
+};
+
+TEST(Iconshow, AnIconInOtherColoursIsDitheredInThePaletteModes) {
+    auto dir = fixtureDirectory("iconshow-dithered");
+    writeFile(dir / "icons" / "halves.ico",
+              icoFile(16, [](int x, int) { return x < 8 ? 0xCC3333u : 0x87CEEBu; }));
+    for (const DitheredIconCase& c : {DitheredIconCase{1, "iconshow_dithered_16.png", 48},
+                                      DitheredIconCase{2, "iconshow_dithered_256.png", 8}}) {
+        auto s = runSession(
+            "iconshow", c.golden, dir,
+            "pick 220 160 " + std::to_string(c.chooserRow) + "\npick 220 10 1\nshot icon.png\nkey SPACE\n");
+        ASSERT_EQ(s.run.exitCode, 0) << s.report();
+        EXPECT_EQ(s.run.err, "");
+        testing_support::RgbImage image;
+        ASSERT_TRUE(testing_support::readPng(s.shot("icon.png").string(), image));
+        for (const auto& [left, want] : {std::pair{30, 0xCC3333u}, std::pair{46, 0x87CEEBu}}) {
+            int sum[3] = {0, 0, 0};
+            for (int y = 30; y < 62; ++y)
+                for (int x = left; x < left + 16; ++x)
+                    for (int k = 0; k < 3; ++k)
+                        sum[k] += static_cast<int>((image.at(x, y) >> (16 - 8 * k)) & 0xFF);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(sum[k] / 512, static_cast<int>((want >> (16 - 8 * k)) & 0xFF), c.tolerance)
+                    << c.golden << ", half at " << left << ", channel " << k;
+        }
+        expectMatchesGolden(s.shot("icon.png"), c.golden);
+    }
+}
+
 }  // namespace

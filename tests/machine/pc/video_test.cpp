@@ -1,8 +1,14 @@
-// Screenshots that cannot be saved: the real program, headless, ends with
-// exactly one line that gives the host's reason, and exit code 2.
+// The video card: screenshots that cannot be saved (the real program,
+// headless, ends with exactly one line that gives the host's reason, and
+// exit code 2), and the nearest palette colour, by distance in OKLab with
+// hue and colourfulness weighted twice lightness, so that colours keep
+// their hue where a weighted RGB distance would not.
+#include "machine/pc/video.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/run_program.h"
 
@@ -46,5 +52,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostFaultScreenshot,
                          [](const ::testing::TestParamInfo<ShotFault>& p) {
                              return std::string(p.param.name);
                          });
+
+struct NearestCase {
+    std::uint32_t colour;
+    std::uint32_t entry;
+};
+
+void expectNearest(int bits, const std::vector<NearestCase>& cases) {
+    machine::Video video(1024, true, 1);
+    ASSERT_EQ(video.setGraphicsMode({640, 480, bits}), machine::ModeSetResult::Ok);
+    for (const NearestCase& c : cases) {
+        EXPECT_EQ(video.nearestValue(c.colour), c.entry)
+            << bits << " bits, colour " << std::hex << c.colour << " (0x"
+            << video.rgbOf(video.nearestValue(c.colour)) << ")";
+    }
+}
+
+TEST(VideoNearest, SixteenColours) {
+    expectNearest(4, {
+                         {0xCC3333, 4},   // red: #AA0000, not brown #AA5500
+                         {0xDC143C, 12},  // crimson: light red, by hue and lightness
+                         {0x1E90FF, 9},   // dodger blue: light blue, not cyan
+                         {0x6495ED, 9},   // cornflower blue: light blue
+                         {0x228B22, 2},   // forest green: green
+                         {0x808080, 7},   // mid grey: light grey, not cyan
+                         {0x800080, 5},   // purple: magenta
+                         {0xFF8800, 12},  // orange: light red
+                         {0xFFD700, 14},  // gold: yellow
+                         {0x0000C0, 1},   // blue
+                         {0x000000, 0},   // palette colours are their own entry
+                         {0xFFFFFF, 15},
+                     });
+}
+
+TEST(VideoNearest, TwoHundredFiftySixColours) {
+    expectNearest(8, {
+                         {0xCC3333, 4},    // red: #AA0000, not brown #AA5500
+                         {0x8B4513, 114},  // saddle brown: #713900
+                         {0x87CEEB, 77},   // sky blue: #7DDFFF
+                         {0x6495ED, 79},   // cornflower blue: #7D9EFF
+                         {0x1E90FF, 54},   // dodger blue: #007DFF
+                         {0xFF8800, 42},   // orange: #FF7D00
+                         {0xDC143C, 39},   // crimson: #FF0041
+                         {0x800080, 108},  // purple: #710071
+                         {0x808080, 25},   // mid grey: #828282
+                         {0x000000, 0},    // the first of equal entries (16 and 248 to 255 are black too)
+                         {0xFFFFFF, 15},   // (and 31)
+                     });
+}
 
 }  // namespace

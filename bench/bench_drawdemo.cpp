@@ -4,7 +4,8 @@
 // PixelPhase runs the program's own pixel phase in this process on the real
 // machine and driver in standard VGA, headless and (when a display can be opened, e.g.
 // under Xvfb with DISPLAY set) in a window; the "frames" counter says how
-// many times the window was presented while the pixels arrived.
+// many times the window was presented while the pixels arrived. The
+// "recording" runs do the same with KVIS_RECORD set, which should cost nothing.
 // DrawdemoProgram runs the real binary headless, once with every pixel (the
 // script is used up when the program then waits for a key, which ends the
 // run with code 2) and once with a key waiting from the start (one pixel, code
@@ -50,12 +51,19 @@ int pixelPhase(machine::Machine& pc) {
     return static_cast<int>(pc.video().framesShown() - framesBefore);
 }
 
-void PixelPhase(benchmark::State& state, machine::DisplayKind display, machine::ClockKind clock) {
+void PixelPhase(benchmark::State& state, machine::DisplayKind display, machine::ClockKind clock,
+                bool recording = false) {
     if (display == machine::DisplayKind::Window && std::getenv("DISPLAY") == nullptr) {
         state.SkipWithError("no DISPLAY: run under Xvfb for the window figure");
         return;
     }
-    machine::Machine& pc = machine::boot(settingsFor(display, clock));
+    machine::Settings settings = settingsFor(display, clock);
+    // KVIS_RECORD: every keyboard poll tells the recorder of a key it finds.
+    if (recording)
+        settings.recordFile =
+            (std::filesystem::temp_directory_path() / ("kvis-bench-record-" + std::to_string(::getpid())))
+                .string();
+    machine::Machine& pc = machine::boot(settings);
     driver::install(pc);
     kvis::kvSetMode(0, 0);
     if (kvis::kvStatus != 0) {
@@ -71,9 +79,16 @@ void PixelPhase(benchmark::State& state, machine::DisplayKind display, machine::
     }
     state.counters["frames"] = frames;
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kPixels);
+    if (recording) std::filesystem::remove(settings.recordFile);
 }
 // Headless runs use the steady clock by default, windows the host's clock.
 BENCHMARK_CAPTURE(PixelPhase, headless, machine::DisplayKind::Headless, machine::ClockKind::Steady)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(PixelPhase, headless_recording, machine::DisplayKind::Headless, machine::ClockKind::Steady,
+                  true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)
@@ -84,6 +99,11 @@ BENCHMARK_CAPTURE(PixelPhase, window_steady_clock, machine::DisplayKind::Window,
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(PixelPhase, window, machine::DisplayKind::Window, machine::ClockKind::Real)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(PixelPhase, window_recording, machine::DisplayKind::Window, machine::ClockKind::Real, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)

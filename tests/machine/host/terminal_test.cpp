@@ -99,7 +99,7 @@ TEST(TerminalOfARun, MessageFromColumn70ArrivesOverTwoRows) {
 struct OutputFault {
     const char* name;
     testing_support::StandardOutput standardOutput;
-    bool traceOnFullDisk;
+    const char* fullDisk;  // KVIS_TRACE or KVIS_RECORD on /dev/full, or null
     const char* error;
 };
 
@@ -115,17 +115,20 @@ TEST_P(HostFaultOutput, FailsTheRunWithTheReason) {
     tree.file("c/README.TXT", "x");
     const auto dir = testing_support::scratchDirectory("output");
     const auto script = testing_support::writeScript(dir, "script.txt", "pick 220 160 1\npress 120 425\n");
-    const std::string trace = c.traceOnFullDisk ? "/dev/full" : (dir / "trace.txt").string();
+    const bool traceOnFullDisk = c.fullDisk && std::string(c.fullDisk) == "KVIS_TRACE";
+    const std::string trace = traceOnFullDisk ? "/dev/full" : (dir / "trace.txt").string();
+    const std::string record = c.fullDisk && !traceOnFullDisk ? "/dev/full" : "<unset>";
     const auto run = testing_support::runProgram("filepick",
                                                  {{"KVIS_DISPLAY", "headless"},
                                                   {"KVIS_SCRIPT", script.string()},
                                                   {"KVIS_TRACE", trace},
+                                                  {"KVIS_RECORD", record},
                                                   {"KVIS_HOME", std::string(KVIS_SOURCE_DIR) + "/data"},
                                                   {"KVIS_DRIVES", "C=" + tree.path("c")}},
                                                  dir, 60, c.standardOutput);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, std::string("kvis: ") + c.error + "\n");
-    if (c.traceOnFullDisk) return;
+    if (traceOnFullDisk) return;
     const std::string traced = testing_support::readWholeFile(dir / "trace.txt");
     EXPECT_EQ(traced.find("You selected"), std::string::npos) << traced;
     ASSERT_FALSE(traced.empty());
@@ -137,12 +140,14 @@ using Out = testing_support::StandardOutput;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostFaultOutput,
-    ::testing::Values(OutputFault{"StandardOutputOnAFullDisk", Out{Out::Kind::File, "/dev/full"}, false,
+    ::testing::Values(OutputFault{"StandardOutputOnAFullDisk", Out{Out::Kind::File, "/dev/full"}, nullptr,
                                   "cannot write standard output: No space left on device"},
-                      OutputFault{"StandardOutputClosed", Out{Out::Kind::Closed, ""}, false,
+                      OutputFault{"StandardOutputClosed", Out{Out::Kind::Closed, ""}, nullptr,
                                   "cannot write standard output: Bad file descriptor"},
-                      OutputFault{"TraceOnAFullDisk", Out{}, true,
-                                  "cannot write the trace /dev/full: No space left on device"}),
+                      OutputFault{"TraceOnAFullDisk", Out{}, "KVIS_TRACE",
+                                  "cannot write the trace /dev/full: No space left on device"},
+                      OutputFault{"RecordingOnAFullDisk", Out{}, "KVIS_RECORD",
+                                  "cannot write the recording /dev/full: No space left on device"}),
     [](const ::testing::TestParamInfo<OutputFault>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -168,7 +168,11 @@ std::shared_ptr<const DirectoryTable> DirectoryCache::table(const BeneathRoot& r
         }
         bool racy = nanoseconds(cached.stamp.modified) > nanoseconds(cached.readAt) - kRacyWindowNanoseconds;
         bool racyExpired = racy && at > cached.readAtMonotonicNs + kRacyWindowNanoseconds;
-        if (stamp == cached.stamp && !racyExpired) {
+        // A search must see what the directory holds now: a table read just
+        // after a change may miss a second change within the same clock
+        // tick, so a search reads such a directory again.
+        bool stale = freshness == Freshness::Checked ? racy : racyExpired;
+        if (stamp == cached.stamp && !stale) {
             kept.checkedAtNs = monotonicNanoseconds();
             return kept.table;
         }

@@ -77,7 +77,8 @@ std::string readLink(int parentFd, const std::string& name) {
 
 // The walk: a stack of directories opened from the root, one component at a
 // time, never following a link; a link's target is spliced into the
-// components still to walk ("/" targets leave the root, as ".." above it).
+// components still to walk. ".." above the root leaves it, and so does an
+// absolute target that does not lie beneath the root's canonical path.
 int walkOpen(const BeneathRoot& root, std::string_view relative, int flags) {
     std::vector<HostFd> stack;
     auto top = [&] { return stack.empty() ? root.fd() : stack.back().get(); };

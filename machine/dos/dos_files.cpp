@@ -343,8 +343,7 @@ std::uint16_t DosFiles::resolveEntry(const char* path, ResolvedEntry& entry) con
     auto attributes = entryAttributes(parent.root, directory, *found);
     if (!attributes) return kDosFileNotFound;
     entry.relative = joinRelative(directory, found->hostName);
-    entry.hostPath = hostDirectoryOf(parent.drive, parent.directory);
-    entry.hostPath = joinHostPath(entry.hostPath, found->hostName);
+    entry.hostPath = joinHostPath(hostDirectoryOf(parent.drive, parent.directory), found->hostName);
     entry.attributes = *attributes;
     return kDosOk;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "driver/controls/button.h"
 #include "driver/controls/edit_box.h"
@@ -62,6 +63,7 @@ std::int16_t ControlSet::add(std::unique_ptr<Control> control) {
     }
     Entry entry;
     entry.serial = ++controlsMade_;
+    entry.tabPlace = takeVacatedPlace(*control).value_or(entry.serial);
     entry.under = driver_.canvas.save(control->bounds());
     Control* c = control.get();
     entry.control = std::move(control);
@@ -160,6 +162,8 @@ void ControlSet::remove(std::int16_t handle) {
     for (auto it = lifted.rbegin(); it != lifted.rend(); ++it) driver_.canvas.restore(entries_[*it].under);
     driver_.canvas.restore(entries_[index].under);
     if (hasFocus(*c)) focusHeir_ = FocusHeir{c->kind(), c->originX(), c->originY()};
+    vacated_.push_back(VacatedPlace{c->kind(), c->originX(), c->originY(), entries_[index].tabPlace});
+    if (vacated_.size() > kVacatedPlacesKept) vacated_.pop_front();
     std::unique_ptr<Control> gone = std::move(entries_[index].control);
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
     for (std::size_t j : lifted) {
@@ -179,6 +183,7 @@ void ControlSet::clear() {
     entries_.clear();
     focus_ = capture_ = modal_ = 0;
     focusHeir_.reset();
+    vacated_.clear();
     pending_.clear();
 }
 
@@ -204,10 +209,27 @@ void ControlSet::setFocus(Control* control) {
     if (control) repaint(*control);
 }
 
+std::optional<std::uint64_t> ControlSet::takeVacatedPlace(const Control& control) {
+    // The newest place first: a control removed and made again many times
+    // over (filepick's file list) finds its own.
+    for (auto it = vacated_.rbegin(); it != vacated_.rend(); ++it) {
+        if (it->kind == control.kind() && it->x == control.originX() && it->y == control.originY()) {
+            const std::uint64_t place = it->tabPlace;
+            vacated_.erase(std::next(it).base());
+            return place;
+        }
+    }
+    return std::nullopt;
+}
+
 void ControlSet::moveFocus(int direction, const Control* skip) {
+    std::vector<const Entry*> focusable;
+    for (const auto& e : entries_)
+        if (e.control->focusable()) focusable.push_back(&e);
+    std::stable_sort(focusable.begin(), focusable.end(),
+                     [](const Entry* a, const Entry* b) { return a->tabPlace < b->tabPlace; });
     std::vector<Control*> order;
-    for (auto& e : entries_)
-        if (e.control->focusable()) order.push_back(e.control.get());
+    for (const Entry* e : focusable) order.push_back(e->control.get());
     const auto n = static_cast<int>(order.size());
     const auto found = std::find(order.begin(), order.end(), focused());
     const int at = found == order.end() ? -1 : static_cast<int>(found - order.begin());

@@ -13,7 +13,10 @@
 // edit box it is that box's event), Esc is the close box of the window that
 // holds the focus. A new edit box takes the focus when no control holds it,
 // and a control made again where the focused one was removed takes it over
-// (so a rebuilt list box keeps the keyboard user's place). A list box with
+// (so a rebuilt list box keeps the keyboard user's place). TAB follows the
+// order of creation, and a control made again where one of its kind was
+// removed takes that one's place in it, so that a rebuilt list box stays
+// between the controls it stood between. A list box with
 // a live slider beside it (ListBox::besideSlider) leaves paging to that
 // slider and draws no scroll bar of its own; the set tells each list box so
 // whenever a list box or a slider comes or goes. Scripted actions on named controls (pick, press,
@@ -101,7 +104,8 @@ private:
     struct Entry {
         std::unique_ptr<Control> control;
         SavedArea under;
-        std::uint64_t serial = 0;  // the order of creation, from 1
+        std::uint64_t serial = 0;    // the order of creation, from 1
+        std::uint64_t tabPlace = 0;  // the place in the TAB order
     };
     std::size_t indexOf(const Control& control) const;
     std::size_t savedPixels() const;
@@ -121,6 +125,9 @@ private:
     void pairListsWithSliders(Control& changed, bool added);
     bool sliderBeside(const ListBox& box) const;
     void setFocus(Control* control);
+    // The TAB place left by a removed control of this one's kind at its
+    // place, taken out of the kept places; none when there is no such one.
+    std::optional<std::uint64_t> takeVacatedPlace(const Control& control);
     void moveFocus(int direction, const Control* skip);
     void leaveEditBox(bool postEvent);
     Control* topmostAt(int x, int y);
@@ -150,6 +157,15 @@ private:
         int x, y;
     };
     std::optional<FocusHeir> focusHeir_;
+    // The TAB places of removed controls, for one made again where they
+    // stood; the newest few are kept.
+    struct VacatedPlace {
+        ControlKind kind;
+        int x, y;
+        std::uint64_t tabPlace;
+    };
+    static constexpr std::size_t kVacatedPlacesKept = 64;
+    std::deque<VacatedPlace> vacated_;
     std::deque<ControlEvent> pending_;
     // The last left press that was not the second of a double click.
     struct Press {

@@ -172,6 +172,26 @@ TEST(Focus, AListBoxMadeAgainWhereTheFocusedOneWasKeepsTheFocus) {
     EXPECT_EQ(kvis::kvResult1, 2);
 }
 
+TEST(Focus, AListBoxMadeAgainKeepsItsPlaceInTheTabOrder) {
+    // filepick's order: OK, the file list box, its slider. After the list is
+    // rebuilt, TAB goes on to the slider and Shift+TAB comes back to the
+    // list, not round by the button.
+    bootWithScript(
+        "key TAB\nkey TAB\nkey DOWN\nkey ENTER\n"
+        "key TAB\nkey DOWN\nkey SPACE\n"
+        "key SHIFT+TAB\nkey ENTER\nkey SPACE\n");
+    kvis::kvButton(120, 425, 0, 0, 0, "   OK   ");
+    std::int16_t box = kvis::kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, "[SUB],FILE.TXT,");
+    const std::int16_t slider = kvis::kvSlider(353, 120, 353, 364, 1, 0, 0);
+    EXPECT_EQ(kvis::kvWaitEvent(), box);
+    kvis::kvRemoveControl(box);
+    box = kvis::kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, "[..],A.TXT,");
+    EXPECT_EQ(kvis::kvWaitEvent(), slider);
+    EXPECT_EQ(kvis::kvResult1, 4);
+    EXPECT_EQ(kvis::kvWaitEvent(), box);
+    EXPECT_EQ(kvis::kvResult1, 1);
+}
+
 }  // namespace
 
 namespace {

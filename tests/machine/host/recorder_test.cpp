@@ -178,14 +178,31 @@ TEST(RecordingKeys, EveryNameReadsBackAsTheSameKey) {
         }
 }
 
-// A session in a real window (clicks on a list row and a slider arrow, text
-// typed into the edit box, TAB and a cursor key, the pointer left elsewhere),
-// then its recording replayed headless: the same screen, pixel for pixel,
-// and the same driver requests with the same answers.
-TEST(RecordingInAWindow, ReplaysHeadlessToTheSameScreenAndTrace) {
+// A session in a real window, then its recording replayed headless: the
+// same screen, pixel for pixel, and the same driver requests with the same
+// answers.
+struct WindowStep {
+    std::string xdotool;  // "@X Y ..." moves the pointer in the window first
+    int pauseMs;          // afterwards, as a person's pace
+};
+
+struct WindowSession {
+    const char* name;
+    std::vector<WindowStep> steps;
+    std::vector<std::string> recordedLines;  // among what is recorded
+};
+
+void PrintTo(const WindowSession& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecordingInAWindow : public ::testing::TestWithParam<WindowSession> {};
+
+TEST_P(RecordingInAWindow, ReplaysHeadlessToTheSameScreenAndTrace) {
     using testing_support::have;
     if (!have("Xvfb") || !have("xdotool") || !have("import"))
         GTEST_SKIP() << "Xvfb, xdotool or ImageMagick missing";
+    const WindowSession& session = GetParam();
     testing_support::VirtualDisplay x;
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     const auto dir = testing_support::scratchDirectory("record-window");
@@ -198,35 +215,23 @@ TEST(RecordingInAWindow, ReplaysHeadlessToTheSameScreenAndTrace) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(x.run("xdotool search --sync --name K_VIS"))
         << testing_support::readWholeFile(dir / "err.txt");
-    const std::string inWindow =
-        "sh -c 'xdotool mousemove --window $(xdotool search --name K_VIS | head -1) ";
-    auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    pause(500);
-    ASSERT_TRUE(x.run(inWindow + "60 134 click 1'"));  // list row 3
-    pause(700);
-    ASSERT_TRUE(x.run(inWindow + "168 242 click 1'"));  // the slider's forward arrow
-    pause(900);
-    ASSERT_TRUE(x.run(inWindow + "168 242 click 1'"));
-    pause(700);
-    ASSERT_TRUE(x.run(inWindow + "380 104 click 1'"));  // the edit box, after its text
-    pause(300);
-    ASSERT_TRUE(x.run("xdotool type ' x'"));
-    ASSERT_TRUE(x.run("xdotool key Tab"));
-    pause(300);
-    ASSERT_TRUE(x.run("xdotool key Down"));
-    pause(300);
-    ASSERT_TRUE(x.run(inWindow + "500 300'"));
-    pause(700);
+    const std::string window = "$(xdotool search --name K_VIS | head -1)";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (const WindowStep& step : session.steps) {
+        const std::string command = step.xdotool.front() == '@'
+                                        ? "mousemove --window " + window + " " + step.xdotool.substr(1)
+                                        : step.xdotool;
+        ASSERT_TRUE(x.run("sh -c 'xdotool " + command + "'")) << command;
+        std::this_thread::sleep_for(std::chrono::milliseconds(step.pauseMs));
+    }
     const auto windowShot = dir / "window.png";
-    ASSERT_TRUE(
-        x.run("sh -c 'import -window $(xdotool search --name K_VIS | head -1) " + windowShot.string() + "'"));
+    ASSERT_TRUE(x.run("sh -c 'import -window " + window + " " + windowShot.string() + "'"));
     kill(pid, SIGTERM);
     EXPECT_EQ(testing_support::waitFor(pid, 20), 0) << testing_support::readWholeFile(dir / "err.txt");
 
     const std::string recorded = testing_support::readWholeFile(dir / "record.txt");
-    for (const char* expected : {"\nclick 60 134\n", "\nclick 168 242\n", "\nkey SPACE\n", "\nkey x\n",
-                                 "\nkey TAB\n", "\nkey DOWN\n", "\nmove 500 300\n"})
-        EXPECT_NE(recorded.find(expected), std::string::npos) << expected << " in\n" << recorded;
+    for (const std::string& line : session.recordedLines)
+        EXPECT_NE(recorded.find("\n" + line + "\n"), std::string::npos) << line << " in\n" << recorded;
 
     const auto replayShot = dir / "replay.png";
     testing_support::writeScript(dir, "replay.txt", recorded + "shot " + replayShot.string() + "\n");
@@ -239,14 +244,40 @@ TEST(RecordingInAWindow, ReplaysHeadlessToTheSameScreenAndTrace) {
     EXPECT_EQ(replay.exitCode, 2) << replay.err;
     EXPECT_EQ(replay.err, "kvis: script ended: " + (dir / "replay.txt").string() + "\n");
     EXPECT_EQ(testing_support::readWholeFile(dir / "replay.trace"),
-              testing_support::readWholeFile(dir / "window.trace"));
-    testing_support::RgbImage window, replayed;
-    ASSERT_TRUE(testing_support::readPng(windowShot.string(), window));
+              testing_support::readWholeFile(dir / "window.trace"))
+        << "recording:\n"
+        << recorded;
+    testing_support::RgbImage inWindow, replayed;
+    ASSERT_TRUE(testing_support::readPng(windowShot.string(), inWindow));
     ASSERT_TRUE(testing_support::readPng(replayShot.string(), replayed));
-    ASSERT_EQ(window.width, 640);
-    ASSERT_EQ(window.height, 480);
-    EXPECT_TRUE(window == replayed) << "the replay's last screen differs from the window's; recording:\n"
-                                    << recorded;
+    ASSERT_EQ(inWindow.width, 640);
+    ASSERT_EQ(inWindow.height, 480);
+    EXPECT_TRUE(inWindow == replayed) << "the replay's last screen differs from the window's; recording:\n"
+                                      << recorded;
 }
+
+// The gallery's controls: list box at (40, 90) with rows 17 pixels high, the
+// slider's forward arrow at (168, 242), the edit box at (200, 90).
+INSTANTIATE_TEST_SUITE_P(
+    Gallery, RecordingInAWindow,
+    ::testing::Values(WindowSession{"ClicksTextAndKeys",
+                                    {{"@60 134 click 1", 700},  // list row 3
+                                     {"@168 242 click 1", 900},
+                                     {"@168 242 click 1", 700},  // far enough apart not to be a double click
+                                     {"@380 104 click 1", 300},  // the edit box, after its text
+                                     {"type \" x\"", 0},
+                                     {"key Tab", 300},
+                                     {"key Down", 300},
+                                     {"@500 300", 700}},  // the pointer left elsewhere
+                                    {"click 60 134", "click 168 242", "key SPACE", "key x", "key TAB",
+                                     "key DOWN", "move 500 300"}},
+                      WindowSession{"WheelDragAndDoubleClick",
+                                    {{"@80 150 click 5 click 5 click 5", 500},  // the list scrolls
+                                     {"@210 104 mousedown 1", 100},             // a drag selects text
+                                     {"@230 104", 100},
+                                     {"@250 104 mouseup 1", 500},
+                                     {"@60 134 click 1 click 1", 700}},  // chooses the row
+                                    {"wheel 80 150 -1", "down 210 104", "up 250 104"}}),
+    [](const ::testing::TestParamInfo<WindowSession>& p) { return std::string(p.param.name); });
 
 }  // namespace

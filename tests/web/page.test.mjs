@@ -183,6 +183,27 @@ test('after a run the panel keeps its output; Run again starts a fresh machine',
   await close(page);
 });
 
+test('an ended run leaves nothing behind: run after run, the page holds no more memory', async () => {
+  const script = encodeURIComponent('click 315 171\nkey SPACE\n');
+  const page = await openPage(browser, `?program=drawdemo&clock=steady&script=${script}`);
+  assert.equal(await waitForEnd(page), 0);
+  const session = await page.context().newCDPSession(page);
+  // What the page's array buffers hold once the garbage is collected (an
+  // ended run still referenced keeps its buffers, megabytes of them).
+  const held = async () => {
+    await session.send('HeapProfiler.collectGarbage');
+    return (await session.send('Runtime.getHeapUsage')).backingStorageSize;
+  };
+  const afterOne = await held();
+  for (let i = 0; i < 6; ++i) {
+    await page.click('#again');
+    await page.waitForFunction(() => document.body.dataset.state === 'ended' && document.body.dataset.runMs);
+  }
+  const afterSeven = await held();
+  assert.ok(afterSeven - afterOne < 1024 * 1024, `${afterOne} bytes held after one run, ${afterSeven} after seven`);
+  await close(page);
+});
+
 test('the canvas keeps TAB, the arrows, Page Down and Space: the page neither scrolls nor moves the focus', async () => {
   const context = await browser.newContext({ viewport: { width: 900, height: 500 } });
   const page = await context.newPage();

@@ -263,6 +263,9 @@
 
   function afterRun(run, module, code, why) {
     current = null;
+    // An open port with a listener keeps the run, and its machine, alive.
+    run.channel.port1.close();
+    run.channel.port2.close();
     document.body.dataset.exitCode = String(code);
     // How long the run took, from the machine's boot: the tests' measure.
     if (run.startedAt !== undefined) document.body.dataset.runMs = (performance.now() - run.startedAt).toFixed(1);

@@ -167,7 +167,7 @@ void Machine::playAction(const ScriptAction& a) {
     auto where = [&] { return "script " + script_->name() + " line " + std::to_string(a.line) + ": "; };
     switch (a.kind) {
         case ScriptAction::Kind::Click:
-            input_->pushClick(a.x, a.y);
+            input_->pushClick(a.x, a.y, a.modifiers);
             return;
         case ScriptAction::Kind::Down:
         case ScriptAction::Kind::Up:
@@ -176,6 +176,7 @@ void Machine::playAction(const ScriptAction& a) {
             InputEvent e;
             e.x = a.x;
             e.y = a.y;
+            e.key.modifiers = a.modifiers;
             e.kind = InputEvent::Kind::MouseMove;
             input_->push(e);
             if (a.kind == ScriptAction::Kind::Move) return;

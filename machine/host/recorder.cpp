@@ -9,8 +9,10 @@ namespace machine {
 
 namespace {
 
-std::string point(const char* verb, int x, int y) {
-    return std::string(verb) + " " + std::to_string(x) + " " + std::to_string(y);
+std::string point(const char* verb, int x, int y, std::uint8_t modifiers = 0) {
+    std::string text = std::string(verb) + " " + std::to_string(x) + " " + std::to_string(y);
+    if (modifiers != 0) text += " " + modifierNames(modifiers);
+    return text;
 }
 
 }  // namespace
@@ -58,7 +60,7 @@ void Recorder::writeAction(const std::string& text, std::int64_t atMs) {
 
 void Recorder::writePendingPress() {
     if (!press_ || press_->downWritten) return;
-    writeAction(point("down", press_->x, press_->y), press_->atMs);
+    writeAction(point("down", press_->x, press_->y, press_->modifiers), press_->atMs);
     press_->downWritten = true;
 }
 
@@ -77,7 +79,7 @@ void Recorder::programHas(const InputEvent& e) {
         case Kind::MouseDown:
             if (e.button != kButtonLeft) return;
             writePendingPress();
-            press_ = Press{e.x, e.y, now, e.x, e.y, false};
+            press_ = Press{e.x, e.y, now, e.x, e.y, false, e.key.modifiers};
             pointerMoved_ = false;
             return;
         case Kind::MouseUp: {
@@ -85,10 +87,10 @@ void Recorder::programHas(const InputEvent& e) {
             const Press p = *press_;
             press_.reset();
             if (!p.downWritten && e.x == p.x && e.y == p.y && now - p.atMs < kClickMs) {
-                writeAction(point("click", p.x, p.y), p.atMs);
+                writeAction(point("click", p.x, p.y, p.modifiers), p.atMs);
                 return;
             }
-            if (!p.downWritten) writeAction(point("down", p.x, p.y), p.atMs);
+            if (!p.downWritten) writeAction(point("down", p.x, p.y, p.modifiers), p.atMs);
             writeAction(point("up", e.x, e.y), now);
             return;
         }

@@ -5,7 +5,8 @@
 // Each action is written when the program first has its input (takes the
 // event, or finds the key in the keyboard buffer), not when the window
 // delivers it, so that played back it lands at the same point of the program:
-//   - a left press and release at one pixel within a quarter second: `click X Y`;
+//   - a left press and release at one pixel within a quarter second: `click X Y`
+//     (with the shift keys held at the press after it: `click X Y SHIFT`);
 //     a longer one, or one released elsewhere (a drag): `down X Y`, `up X Y`,
 //     with the pointer's last place while held standing for the moves between;
 //   - a wheel turn: `wheel X Y STEPS`; a key: `key NAME`;
@@ -66,6 +67,7 @@ private:
         std::int64_t atMs = 0;
         int heldX = 0, heldY = 0;
         bool downWritten = false;
+        std::uint8_t modifiers = 0;  // shift keys held at the press
     };
     std::optional<Press> press_;
     // The pointer moved since the last action that placed it.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <sstream>
+#include <utility>
 
 #include "machine/host/host_file.h"
 #include "machine/machine.h"
@@ -72,6 +73,35 @@ constexpr int kMaxWheelSteps = 100;
 constexpr int kMaxWaitMs = 3'600'000;
 
 }  // namespace
+
+bool modifiersFromNames(const std::string& names, std::uint8_t& modifiers) {
+    modifiers = 0;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t plus = names.find('+', at);
+        const std::string name = names.substr(at, plus == std::string::npos ? std::string::npos : plus - at);
+        if (name == "SHIFT")
+            modifiers |= kModShift;
+        else if (name == "CTRL")
+            modifiers |= kModCtrl;
+        else if (name == "ALT")
+            modifiers |= kModAlt;
+        else
+            return false;
+        if (plus == std::string::npos) return true;
+        at = plus + 1;
+    }
+}
+
+std::string modifierNames(std::uint8_t modifiers) {
+    std::string names;
+    for (const auto& [bit, name] : {std::pair{kModShift, "SHIFT"}, {kModCtrl, "CTRL"}, {kModAlt, "ALT"}}) {
+        if ((modifiers & bit) == 0) continue;
+        if (!names.empty()) names += '+';
+        names += name;
+    }
+    return names;
+}
 
 bool keyFromName(const std::string& fullName, Key& key) {
     std::string name = fullName;
@@ -177,7 +207,14 @@ Result<Script> Script::parse(const std::string& name, const std::string& text) {
             a.kind = ScriptAction::Kind::Pick;
         } else if (verb == "press" || verb == "close" || verb == "click" || verb == "down" || verb == "up" ||
                    verb == "move") {
-            if (!point(3)) return bad("expected " + verb + " X Y");
+            // A click or a press of the button may say which shift keys were down.
+            const bool pointerButton = verb == "click" || verb == "down";
+            if (pointerButton && w.size() == 4) {
+                if (!(parseInt(w[1], a.x) && parseInt(w[2], a.y) && modifiersFromNames(w[3], a.modifiers)))
+                    return bad("expected " + verb + " X Y [SHIFT|CTRL|ALT, joined by +]");
+            } else if (!point(3)) {
+                return bad("expected " + verb + " X Y");
+            }
             a.kind = verb == "press"   ? ScriptAction::Kind::Press
                      : verb == "close" ? ScriptAction::Kind::Close
                      : verb == "click" ? ScriptAction::Kind::Click

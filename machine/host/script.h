@@ -37,10 +37,11 @@ struct ScriptAction {
     int x = 0;
     int y = 0;
     int row = 0;
-    int steps = 0;          // Wheel
-    int ms = 0;             // Wait
-    std::vector<Key> keys;  // Keys
-    std::string file;       // Shot
+    std::uint8_t modifiers = 0;  // Click, Down: the shift keys held (KeyModifier bits)
+    int steps = 0;               // Wheel
+    int ms = 0;                  // Wait
+    std::vector<Key> keys;       // Keys
+    std::string file;            // Shot
 };
 
 // The largest script file the machine reads; a larger one is refused.
@@ -72,6 +73,10 @@ private:
 // SPACE, BACKSPACE, DELETE, UP, DOWN, LEFT, RIGHT, HOME, END, PGUP, PGDN,
 // each optionally after SHIFT+, CTRL+ or ALT+. False for an unknown name.
 bool keyFromName(const std::string& name, Key& key);
+// Shift keys by name, "SHIFT", "CTRL", "ALT", joined by "+" ("SHIFT+CTRL"),
+// as KeyModifier bits; false for anything else. And back: empty for none.
+bool modifiersFromNames(const std::string& names, std::uint8_t& modifiers);
+std::string modifierNames(std::uint8_t modifiers);
 // The script name of `key`, the one keyFromName reads back as this very key;
 // empty when no name does.
 std::string keyName(const Key& key);

@@ -27,10 +27,11 @@ void Input::tellObserver(InputEvent& event) {
     observer_->programHas(event);
 }
 
-void Input::pushClick(int x, int y) {
+void Input::pushClick(int x, int y, std::uint8_t modifiers) {
     InputEvent e;
     e.x = x;
     e.y = y;
+    e.key.modifiers = modifiers;
     e.kind = InputEvent::Kind::MouseMove;
     push(e);
     e.button = kButtonLeft;

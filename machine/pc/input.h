@@ -77,8 +77,8 @@ public:
         push(e);
     }
     // A left click at (x, y): the pointer moves there, then the button goes
-    // down and up.
-    void pushClick(int x, int y);
+    // down and up, with the shift keys `modifiers` held.
+    void pushClick(int x, int y, std::uint8_t modifiers = 0);
     bool empty() const { return queue_.empty(); }
     std::size_t size() const { return queue_.size(); }
     bool hasKey() const;

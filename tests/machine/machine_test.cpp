@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "machine/pc/clock.h"
 #include "support/in_process.h"
@@ -88,6 +90,39 @@ TEST(MachineScriptWait, KeysAfterAWaitArriveOnlyOnceItHasPassed) {
         EXPECT_GE(waits, 1 + ms / 10) << ms;
         EXPECT_LE(waits, 3 + ms / 10) << ms;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The shift keys of a scripted press reach the program with the press, as
+// an edit box needs them to extend its selection.
+TEST(MachineScriptPointer, ShiftKeysOfAPressGoWithItsEvents) {
+    const auto dir = testing_support::scratchDirectory("shift");
+    const auto script =
+        testing_support::writeScript(dir, "shift.txt", "click 1 2 SHIFT\ndown 3 4 CTRL\nup 5 6\n");
+    auto settings = headlessSettings();
+    settings.scriptFile = script.string();
+    machine::Machine& pc = bootHeadless(settings, false);
+    std::vector<std::string> seen;
+    for (int wait = 0; wait < 3; ++wait) {
+        pc.waitForUser(machine::WaitKind::Event);
+        while (auto e = pc.input().next())
+            seen.push_back(std::to_string(static_cast<int>(e->kind)) + "@" + std::to_string(e->x) + "," +
+                           std::to_string(e->y) + "+" + std::to_string(e->key.modifiers));
+    }
+    using K = machine::InputEvent::Kind;
+    auto event = [](K kind, int x, int y, int modifiers) {
+        return std::to_string(static_cast<int>(kind)) + "@" + std::to_string(x) + "," + std::to_string(y) +
+               "+" + std::to_string(modifiers);
+    };
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{
+                  event(K::MouseMove, 1, 2, machine::kModShift),
+                  event(K::MouseDown, 1, 2, machine::kModShift), event(K::MouseUp, 1, 2, machine::kModShift),
+                  event(K::MouseMove, 3, 4, machine::kModCtrl), event(K::MouseDown, 3, 4, machine::kModCtrl),
+                  event(K::MouseMove, 5, 6, 0), event(K::MouseUp, 5, 6, 0)}));
 }
 
 }  // namespace

@@ -52,6 +52,11 @@ Step wheel(int x, int y, int steps, std::int64_t atMs) {
     return s;
 }
 
+Step shifted(Step s, int modifiers) {
+    s.event.key.modifiers = static_cast<std::uint8_t>(modifiers);
+    return s;
+}
+
 Step fromScript(Step s) {
     s.event.fromWindow = false;
     return s;
@@ -134,6 +139,11 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"KeyWhileTheButtonIsHeldComesAfterTheDown",
                    {mouse(K::MouseDown, 7, 8, 0), key(named("ESC"), 0), mouse(K::MouseUp, 7, 8, 50)},
                    {"down 7 8", "key ESC", "wait 50", "up 7 8"}},
+        RecordCase{"ShiftKeysHeldAtThePressGoWithIt",
+                   {shifted(mouse(K::MouseDown, 3, 4, 0), machine::kModShift), mouse(K::MouseUp, 3, 4, 10),
+                    shifted(mouse(K::MouseDown, 5, 6, 20), machine::kModShift | machine::kModCtrl),
+                    mouse(K::MouseUp, 9, 9, 30)},
+                   {"click 3 4 SHIFT", "wait 20", "down 5 6 SHIFT+CTRL", "wait 10", "up 9 9"}},
         RecordCase{"WheelTurns", {wheel(5, 6, -2, 0), wheel(5, 6, 1, 0)}, {"wheel 5 6 -2", "wheel 5 6 1"}},
         RecordCase{"KeysByTheirNames",
                    {key(named("SHIFT+TAB"), 0), key(named("CTRL+a"), 0), key(named("ENTER"), 0),

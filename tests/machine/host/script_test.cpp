@@ -144,10 +144,17 @@ TEST(ScriptPointerActions, ReadWithTheirNumbersAndRefusedOutOfRange) {
         std::string line;
         Kind kind;
         int x, y, steps, ms;
+        int modifiers = 0;
     } good[] = {
-        {"down 10 20", Kind::Down, 10, 20, 0, 0},       {"up 30 40", Kind::Up, 30, 40, 0, 0},
-        {"move 5 6", Kind::Move, 5, 6, 0, 0},           {"wheel 7 8 -3", Kind::Wheel, 7, 8, -3, 0},
-        {"wheel 7 8 100", Kind::Wheel, 7, 8, 100, 0},   {"wait 0", Kind::Wait, 0, 0, 0, 0},
+        {"click 1 2 SHIFT", Kind::Click, 1, 2, 0, 0, machine::kModShift},
+        {"down 3 4 SHIFT+CTRL+ALT", Kind::Down, 3, 4, 0, 0,
+         machine::kModShift | machine::kModCtrl | machine::kModAlt},
+        {"down 10 20", Kind::Down, 10, 20, 0, 0},
+        {"up 30 40", Kind::Up, 30, 40, 0, 0},
+        {"move 5 6", Kind::Move, 5, 6, 0, 0},
+        {"wheel 7 8 -3", Kind::Wheel, 7, 8, -3, 0},
+        {"wheel 7 8 100", Kind::Wheel, 7, 8, 100, 0},
+        {"wait 0", Kind::Wait, 0, 0, 0, 0},
         {"wait 3600000", Kind::Wait, 0, 0, 0, 3600000},
     };
     for (const auto& c : good) {
@@ -160,9 +167,11 @@ TEST(ScriptPointerActions, ReadWithTheirNumbersAndRefusedOutOfRange) {
         EXPECT_EQ(a->y, c.y) << c.line;
         EXPECT_EQ(a->steps, c.steps) << c.line;
         EXPECT_EQ(a->ms, c.ms) << c.line;
+        EXPECT_EQ(a->modifiers, c.modifiers) << c.line;
     }
-    for (const char* bad : {"down 10", "up 1 2 3", "move x 2", "wheel 1 2 0", "wheel 1 2 101", "wheel 1 2",
-                            "wait -1", "wait 3600001", "wait", "wait 1 2"}) {
+    for (const char* bad : {"click 1 2 SHIFT+", "click 1 2 shift", "down 1 2 META", "up 1 2 SHIFT", "down 10",
+                            "up 1 2 3", "move x 2", "wheel 1 2 0", "wheel 1 2 101", "wheel 1 2", "wait -1",
+                            "wait 3600001", "wait", "wait 1 2"}) {
         auto result = machine::Script::parse("s.txt", std::string(bad) + "\n");
         ASSERT_FALSE(result) << bad;
         EXPECT_NE(result.error().find("s.txt line 1: expected"), std::string::npos) << result.error();

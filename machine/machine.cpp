@@ -247,6 +247,7 @@ void Machine::terminate(int exitCode) {
     terminal_->flush();
     // The window's thread ends before the process does: exit handlers must
     // never tear down the renderer under it.
+    const bool hostGone = video_->displayLost();
     video_->closeDisplay();
     if (recorder_) recorder_->finish(input_->mouseX(), input_->mouseY());
     // Output that did not arrive fails the run, whatever the program said.
@@ -258,6 +259,13 @@ void Machine::terminate(int exitCode) {
     }
     std::fflush(stderr);
     if (terminateHandler) terminateHandler(exitCode);
+    // After the host took the window away, the window system's libraries
+    // still hold a desktop that is gone, and their exit handlers would wait
+    // on it for ever: everything of ours is written, so end without them.
+    if (hostGone) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
     std::exit(exitCode);
 }
 

@@ -12,7 +12,7 @@ packages=(
   console-setup-linux                 # the bold faces (Terminus Bold 14 and 16)
   libgtest-dev libbenchmark-dev       # tests and benchmarks
   xvfb xauth xdotool imagemagick      # the window tests under a virtual X server
-  jwm libx11-dev                      # a window manager for them (the soak closes windows through it); X errors handled by the window
+  jwm x11-utils libx11-dev            # a window manager for them (the soak closes windows through it); X errors handled by the window
   clang-format                        # the format check
   clang libclang-rt-14-dev            # the fuzz harnesses (libFuzzer)
   hyperfine                           # the benchmark of building against the installed kit

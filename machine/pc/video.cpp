@@ -157,6 +157,7 @@ Result<bool> Video::pumpEvents(Input& sink, int timeoutMs) {
     const std::size_t before = sink.size();
     Result<bool> open = display_->pump(sink, timeoutMs);
     sink.markFromWindow(before);
+    if (!open) displayLost_ = true;
     const bool over = display_->pointerOver();
     if (over != hostPointerOver_) {
         hostPointerOver_ = over;
@@ -166,6 +167,7 @@ Result<bool> Video::pumpEvents(Input& sink, int timeoutMs) {
 }
 
 void Video::closeDisplay() {
+    if (display_) display_->endingWithProcess();
     display_.reset();
 }
 

@@ -103,8 +103,11 @@ public:
     // a failure once the host took it away.
     Result<bool> pumpEvents(class Input& sink, int timeoutMs);
     bool hasWindow() const;
-    // Closes the window and ends its thread (the end of a run).
+    // Ends the window's thread at the end of a run; the window itself goes
+    // with the process.
     void closeDisplay();
+    // Whether the host took the window away (pumpEvents failed).
+    bool displayLost() const { return displayLost_; }
     // The program moved the pointer: the host pointer follows, when the
     // window has it.
     void moveHostPointer(int x, int y);
@@ -160,6 +163,7 @@ private:
     mutable std::vector<std::uint32_t> nearestCache_;
     bool pointerVisible_ = false;
     bool hostPointerOver_ = true;
+    bool displayLost_ = false;
     std::uint64_t framesToDisplay_ = 0;  // frames given to the open display
     int pointerX_ = 0;
     int pointerY_ = 0;

@@ -65,6 +65,11 @@ public:
     virtual std::uint64_t framesPresented() const = 0;
     // True for a backend that shows a window the user can act in.
     virtual bool isWindow() const = 0;
+    // The process ends right after this display is destroyed: its thread
+    // still ends, but the window is left for the process's end to take down
+    // (tearing it down only unloads the window system's drivers and waits on
+    // the desktop).
+    virtual void endingWithProcess() = 0;
 };
 
 // Opens the window (natively SDL2's, in the browser build the page's canvas)

@@ -10,6 +10,8 @@
 // it is drawn again at once when it is uncovered, restored or resized.
 #include <SDL.h>
 #include <errno.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -46,12 +48,23 @@ public:
         : scale_(scale), screenWidth_(width), screenHeight_(height) {}
 
     ~SdlDisplay() override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        stopping_ = true;
+        lock.unlock();
         wake();
-        if (thread_.joinable()) thread_.join();
+        if (!thread_.joinable()) return;
+        lock.lock();
+        // A thread caught in the window system's calls over a connection
+        // that is gone may never come back: after a loss it gets a bounded
+        // time, and the process, which ends next, takes it down.
+        if (!lost_.empty() &&
+            !finished_.wait_for(lock, std::chrono::seconds(2), [this] { return runFinished_; })) {
+            lock.unlock();
+            thread_.detach();
+            return;
+        }
+        lock.unlock();
+        thread_.join();
     }
 
     // Starts the display thread and waits until it has opened the window.
@@ -108,6 +121,11 @@ public:
 
     bool isWindow() const override { return true; }
 
+    void endingWithProcess() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        endingWithProcess_ = true;
+    }
+
 private:
     // Wakes the display thread out of its wait for SDL events.
     void wake() {
@@ -119,6 +137,12 @@ private:
 
     // ------------------------------------------------------ display thread
     void run() {
+        // A write to a connection whose other end is gone fails here with
+        // EPIPE instead of ending the process.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         if (Result<void> opened = open(); !opened) {
             std::lock_guard<std::mutex> lock(mutex_);
             error_ = opened.error().empty() ? "cannot open a window" : opened.error();
@@ -131,6 +155,7 @@ private:
             started_.notify_all();
         }
         std::vector<std::uint32_t> frame;
+        auto nextProbe = std::chrono::steady_clock::now();
         for (;;) {
             SDL_Event event;
             std::vector<InputEvent> translated;
@@ -139,6 +164,13 @@ private:
                 do {
                     if (!translate(event, translated)) closedNow = true;
                 } while (SDL_PollEvent(&event));
+            }
+            // Twice a second, the desktop is asked whether it is still there.
+            // A close that comes with the desktop's end is the desktop's end:
+            // SDL also reports a lost connection as a request to quit.
+            if (const auto now = std::chrono::steady_clock::now(); now >= nextProbe || closedNow) {
+                x11::probeConnection(window_);
+                nextProbe = now + std::chrono::milliseconds(500);
             }
             const std::string lostNow = lost();
             bool haveFrame = false;
@@ -154,7 +186,7 @@ private:
                 }
                 if (!translated.empty() || closedNow || notifyPointer_) {
                     events_.insert(events_.end(), translated.begin(), translated.end());
-                    if (closedNow) closed_ = true;
+                    if (closedNow && lostNow.empty()) closed_ = true;
                     notifyPointer_ = false;
                     inputArrived_.notify_all();
                 }
@@ -184,7 +216,18 @@ private:
             if (haveFrame) framesPresented_.store(frameNumber);
             if (warp) warpPointer(warpX, warpY);
         }
-        close();
+        // A window the host took away is not torn down: SDL would wait for
+        // the window's unmap, which never comes for a window that is gone
+        // or over a connection that is. The process ends soon after.
+        bool leave = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            leave = endingWithProcess_;
+        }
+        if (lost().empty() && !leave) close();
+        std::lock_guard<std::mutex> lock(mutex_);
+        runFinished_ = true;
+        finished_.notify_all();
     }
 
     // Why the window can no longer be used, or empty.
@@ -497,6 +540,9 @@ private:
     bool opened_ = false;
     std::string error_;
     bool stopping_ = false;
+    std::condition_variable finished_;
+    bool runFinished_ = false;
+    bool endingWithProcess_ = false;
     bool closed_ = false;
     std::string lost_;
     std::vector<InputEvent> events_;

@@ -23,7 +23,18 @@ std::atomic<int>& errorCode() {
     return code;
 }
 
+std::atomic<unsigned long>& guardedWindow() {
+    static std::atomic<unsigned long> window{0};
+    return window;
+}
+
+// Errors about the window itself, or about a window or drawable that no
+// longer exists, mean that the window is gone. Others (a request an
+// extension refuses) leave it in use, as SDL expects.
 int noteProtocolError(Display*, XErrorEvent* error) {
+    const bool aboutTheWindow = error->error_code == BadWindow || error->error_code == BadDrawable ||
+                                (error->resourceid != 0 && error->resourceid == guardedWindow().load());
+    if (!aboutTheWindow) return 0;
     errorCode().store(error->error_code, std::memory_order_relaxed);
     int expected = kNone;
     noted().compare_exchange_strong(expected, kProtocolError);
@@ -55,10 +66,17 @@ void guardProcess() {
 void guardConnection(SDL_Window* window) {
     SDL_SysWMinfo info;
     if (!x11Window(window, info)) return;
+    guardedWindow().store(info.info.x11.window);
     XSetIOErrorExitHandler(info.info.x11.display, carryOn, nullptr);
     // Window-manager events carry DestroyNotify, the sign of a window
     // destroyed by another client while nothing is being drawn.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void probeConnection(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    if (noted().load() == kConnectionLost || !x11Window(window, info)) return;
+    XSync(info.info.x11.display, False);
 }
 
 std::string fault() {

@@ -21,6 +21,10 @@ void guardProcess();
 // Keeps Xlib from ending the process when the connection of `window` is
 // lost; does nothing when the window is not an X11 one.
 void guardConnection(SDL_Window* window);
+// Asks the X server for an answer, so that a server that went away without
+// a word (its end of the connection not yet seen) is noticed. Call on the
+// display thread, which must have SIGPIPE blocked.
+void probeConnection(SDL_Window* window);
 // What went wrong with the X connection since it was guarded, or empty.
 std::string fault();
 // Whether a window-manager event says that `window` was destroyed by

@@ -1,0 +1,204 @@
+// A desktop of the test's own: a virtual X server (Xvfb) with, when asked,
+// Debian's small window manager jwm, so that minimise, restore, resize and
+// close are real. Programs started on it run as a person would run them, and
+// xdotool and ImageMagick act on them and look at them. Everything waits by
+// polling against a deadline, never by fixed sleeps: the suite runs in
+// parallel on a loaded machine.
+#pragma once
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/png_image.h"
+#include "support/run_program.h"
+
+namespace testing_support {
+
+inline bool haveTool(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+inline pid_t spawnShell(const std::string& command) {
+    pid_t pid = 0;
+    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()),
+                    nullptr};
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return -1;
+    return pid;
+}
+
+// Waits for `pid` up to `seconds`: its exit code, 128 + the signal that
+// ended it, or -1 when it had to be killed at the deadline.
+inline int waitForExit(pid_t pid, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Asks `done` every 50 ms until it says yes or `seconds` have passed.
+inline bool pollUntil(const std::function<bool()>& done, int seconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+struct WindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const WindowGeometry&) const = default;
+};
+
+class VirtualDesktop {
+public:
+    // Xvfb picks a free display number itself and writes it to a file, so
+    // other tests' servers never collide with this one.
+    explicit VirtualDesktop(bool windowManager, const std::string& screen = "1024x768x24") {
+        const auto dir = scratchDirectory("desktop");
+        const auto numberFile = dir / "display";
+        server_ = spawnShell("exec Xvfb -displayfd 3 -screen 0 " + screen + " -nolisten tcp 3>'" +
+                             numberFile.string() + "' >/dev/null 2>&1");
+        pollUntil(
+            [&] {
+                const std::string text = readWholeFile(numberFile);
+                if (text.empty() || text.back() != '\n') return false;
+                display_ = ":" + text.substr(0, text.size() - 1);
+                return true;
+            },
+            20);
+        if (display_.empty()) return;
+        if (windowManager) {
+            manager_ = spawnShell("DISPLAY=" + display_ + " exec jwm >/dev/null 2>&1");
+            // jwm is up once it has said so on the root window.
+            auto managing = [&] {
+                return output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+            };
+            if (!pollUntil(managing, 20)) return;
+        }
+        ready_ = true;
+    }
+    ~VirtualDesktop() {
+        for (pid_t pid : {manager_, server_})
+            if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+                kill(pid, SIGTERM);
+                waitForExit(pid, 5);
+            }
+    }
+    VirtualDesktop(const VirtualDesktop&) = delete;
+    VirtualDesktop& operator=(const VirtualDesktop&) = delete;
+
+    bool ready() const { return ready_; }
+    const std::string& name() const { return display_; }
+    // The X server goes away, as when the desktop session ends.
+    void killServer() {
+        if (server_ > 0) {
+            kill(server_, SIGKILL);
+            waitForExit(server_, 5);
+            server_ = -1;
+        }
+    }
+
+    // Runs a command on this desktop; true when it succeeded.
+    bool run(const std::string& command) const {
+        return std::system(("DISPLAY=" + display_ + " timeout 20 " + command + " >/dev/null 2>&1").c_str()) ==
+               0;
+    }
+    // A command's standard output, trailing newline cut.
+    std::string output(const std::string& command) const {
+        std::string text;
+        if (FILE* pipe =
+                popen(("DISPLAY=" + display_ + " timeout 20 " + command + " 2>/dev/null").c_str(), "r")) {
+            char buffer[4096];
+            std::size_t n = 0;
+            while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+            pclose(pipe);
+        }
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+
+    // The program's window (its title begins with "K_VIS"), waited for; 0
+    // when none appeared.
+    unsigned long programWindow(int seconds = 20) const {
+        std::string id;
+        pollUntil(
+            [&] {
+                id = output("xdotool search --onlyvisible --name '^K_VIS'");
+                if (auto nl = id.find('\n'); nl != std::string::npos) id.resize(nl);
+                return !id.empty();
+            },
+            seconds);
+        return id.empty() ? 0 : std::stoul(id);
+    }
+    // Where the window's inside is on the desktop, and its size.
+    WindowGeometry geometry(unsigned long window) const {
+        WindowGeometry g;
+        std::istringstream in(output("xwininfo -id " + std::to_string(window)));
+        auto field = [](const std::string& line, const char* name, int& value) {
+            const auto at = line.find(name);
+            if (at != std::string::npos) value = std::atoi(line.c_str() + at + std::strlen(name));
+        };
+        for (std::string line; std::getline(in, line);) {
+            field(line, "Absolute upper-left X:", g.x);
+            field(line, "Absolute upper-left Y:", g.y);
+            field(line, "Width:", g.width);
+            field(line, "Height:", g.height);
+        }
+        return g;
+    }
+    // A screenshot of the window's inside, as the desktop shows it now.
+    bool shoot(unsigned long window, const std::filesystem::path& file, RgbImage& image) const {
+        std::filesystem::remove(file);
+        return run("import -window " + std::to_string(window) + " '" + file.string() + "'") &&
+               readPng(file.string(), image);
+    }
+    // The host pointer's position on the desktop.
+    bool pointer(int& x, int& y) const {
+        std::istringstream in(output("xdotool getmouselocation --shell"));
+        bool haveX = false, haveY = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("X=", 0) == 0) haveX = true, x = std::atoi(line.c_str() + 2);
+            if (line.rfind("Y=", 0) == 0) haveY = true, y = std::atoi(line.c_str() + 2);
+        }
+        return haveX && haveY;
+    }
+
+    // Starts a built program in a window on this desktop, in `dir`: its
+    // output in out.txt and err.txt there, its trace in trace.txt.
+    // `settings`: more of the environment, as "NAME=value ...".
+    pid_t startProgram(const std::string& program, const std::filesystem::path& dir,
+                       const std::string& settings = "") const {
+        return spawnShell("cd '" + dir.string() + "' && DISPLAY=" + display_ +
+                          " KVIS_DISPLAY=window KVIS_TRACE=trace.txt " + settings + " exec '" +
+                          binaryPath(program) + "' >out.txt 2>err.txt");
+    }
+
+private:
+    std::string display_;
+    pid_t server_ = -1;
+    pid_t manager_ = -1;
+    bool ready_ = false;
+};
+
+}  // namespace testing_support

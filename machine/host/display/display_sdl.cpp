@@ -50,15 +50,18 @@ public:
     ~SdlDisplay() override {
         std::unique_lock<std::mutex> lock(mutex_);
         stopping_ = true;
+        const bool lost = !lost_.empty();
         lock.unlock();
-        wake();
+        // After a loss the display thread may be caught inside SDL holding
+        // its event queue, so it is not woken: it looks at `stopping_`
+        // within 100 ms of its own accord.
+        if (!lost) wake();
         if (!thread_.joinable()) return;
         lock.lock();
         // A thread caught in the window system's calls over a connection
         // that is gone may never come back: after a loss it gets a bounded
         // time, and the process, which ends next, takes it down.
-        if (!lost_.empty() &&
-            !finished_.wait_for(lock, std::chrono::seconds(2), [this] { return runFinished_; })) {
+        if (lost && !finished_.wait_for(lock, std::chrono::seconds(2), [this] { return runFinished_; })) {
             lock.unlock();
             thread_.detach();
             return;

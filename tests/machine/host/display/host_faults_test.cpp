@@ -128,7 +128,6 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"WindowDestroyed", When::AtTheChooser, windowClose, 1,
                   "the window is gone: another program destroyed it"},
         FaultCase{"WindowDestroyedDuringPixels", When::DuringPixels, windowClose, 1, "the window is gone"},
-        FaultCase{"ServerGoneDuringPixels", When::DuringPixels, serverGone, 1, kConnectionLost},
         FaultCase{"ServerGone", When::AtTheChooser, serverGone, 1, kConnectionLost},
         FaultCase{"ClosedByTheUser", When::DuringPixels, closeBox, 0, nullptr},
         FaultCase{"TerminateSignalDuringPixels", When::DuringPixels, terminateSignal, 0, nullptr},

@@ -2,23 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace driver {
 
 namespace {
-
-// An error of red, green and blue, in sixteenths of a colour step.
-struct Error {
-    int r = 0, g = 0, b = 0;
-};
-
-Error operator*(int k, const Error& e) {
-    return {k * e.r, k * e.g, k * e.b};
-}
-Error operator+(const Error& p, const Error& q) {
-    return {p.r + q.r, p.g + q.g, p.b + q.b};
-}
 
 std::uint32_t mix(std::uint32_t over, std::uint32_t under, std::uint32_t alpha) {
     return (over * alpha + under * (255 - alpha) + 127) / 255;
@@ -30,47 +19,112 @@ std::uint32_t over(std::uint32_t argb, std::uint32_t under) {
            (mix((argb >> 8) & 0xFF, (under >> 8) & 0xFF, alpha) << 8) | mix(argb & 0xFF, under & 0xFF, alpha);
 }
 
-int plusError(std::uint32_t channel, int error) {
-    // Rounded to the nearest step; >> of a negative number rounds down.
-    return std::clamp(static_cast<int>(channel) + ((error + 8) >> 4), 0, 255);
+// A channel plus its rounded error, (16 * channel + error + 8) >> 4, lies in
+// -255..510: each error a pixel misses is at most 255 a channel, and the
+// sixteenths it passes on add up to 16. Indexed by that value plus kOffset,
+// these tables give it clamped to 0..255 and the clamped value's level in the
+// nearest-colour cache, so that neither costs a branch or a division in the
+// loop that waits on the pixel before.
+constexpr int kOffset = 256;
+struct ChannelTables {
+    std::array<std::int16_t, 1024> clamped{};
+    // The level moved to its place in the cell: red's, green's, blue's.
+    std::array<std::uint16_t, 1024> levelR{}, levelG{}, levelB{};
+    ChannelTables() {
+        for (int v = 0; v < 1024; ++v) {
+            const int channel = std::clamp(v - kOffset, 0, 255);
+            clamped[static_cast<std::size_t>(v)] = static_cast<std::int16_t>(channel);
+            const std::size_t level = machine::Video::cellLevel(static_cast<std::uint32_t>(channel));
+            levelR[static_cast<std::size_t>(v)] = static_cast<std::uint16_t>(level << 10);
+            levelG[static_cast<std::size_t>(v)] = static_cast<std::uint16_t>(level << 5);
+            levelB[static_cast<std::size_t>(v)] = static_cast<std::uint16_t>(level);
+        }
+    }
+};
+
+// Per channel, one value a pixel, laid out so that the passes over a whole
+// row vectorise: `start` is 16 * channel + 8 plus the error carried from the
+// row above (sixteenths, rounded by the final >> 4); `missed` what the
+// choice of colour missed, with a zero place on each side (pixel i's is
+// i + 1), so the pixels off the row's ends pass on nothing.
+struct RowState {
+    explicit RowState(std::size_t width)
+        : startR(width),
+          startG(width),
+          startB(width),
+          missedR(width + 2),
+          missedG(width + 2),
+          missedB(width + 2),
+          colours(width) {}
+    std::vector<std::int16_t> startR, startG, startB;
+    std::vector<std::int16_t> missedR, missedG, missedB;
+    std::vector<std::uint32_t> colours;  // a translucent row's colours over the screen
+};
+
+// What the row before passed to pixel i: 1, 5 and 3 sixteenths of the misses
+// of the pixels before, at and after it in that row's order (`step`).
+template <int Step>
+void startRow(const std::uint32_t* colours, const std::int16_t* missed, std::int16_t* start, int shift,
+              std::ptrdiff_t width) {
+    for (std::ptrdiff_t i = 0; i < width; ++i) {
+        const int channel = static_cast<int>((colours[i] >> shift) & 0xFF);
+        const int carried = missed[i + 1 - Step] + 5 * missed[i + 1] + 3 * missed[i + 1 + Step];
+        start[i] = static_cast<std::int16_t>(16 * channel + 8 + carried);
+    }
 }
 
-// One row in the order given by `step` (+1 or -1 from `first`). `carried`
-// is the error the row above left for each pixel; `below` gets the error
-// this row leaves for the next. Both have a spare place on each side: pixel
-// i's is i + 1.
-//
-// Each pixel waits for the error of the pixel before it, so that error is
-// kept in registers, and so are the two places below still being summed:
-// the place below the previous pixel is complete once this pixel has given
-// it its 3, and is stored then, with no read back from memory.
-void ditherRow(const ColourMapper& colours, const std::array<std::uint32_t, 256>& palette,
-               const std::uint32_t* from, std::uint32_t* to, std::ptrdiff_t first, std::ptrdiff_t step,
-               std::ptrdiff_t count, const Error* carried, Error* below) {
-    Error ahead, belowPrevious, belowThis;
-    std::ptrdiff_t i = first;
-    for (std::ptrdiff_t n = 0; n < count; ++n, i += step) {
-        const std::uint32_t argb = from[i];
-        const std::uint32_t alpha = argb >> 24;
-        Error missed;  // a transparent pixel passes nothing on
-        if (alpha != 0) {
-            const std::uint32_t rgb = alpha == 0xFF ? argb : over(argb, palette[to[i] & 0xFF]);
-            const Error& e = carried[i + 1];
-            const int r = plusError((rgb >> 16) & 0xFF, e.r + ahead.r);
-            const int g = plusError((rgb >> 8) & 0xFF, e.g + ahead.g);
-            const int b = plusError(rgb & 0xFF, e.b + ahead.b);
-            const std::uint32_t entry =
-                colours.paletteEntryOf(static_cast<std::uint32_t>(r << 16 | g << 8 | b));
-            to[i] = entry >> 24;
-            missed = {r - static_cast<int>((entry >> 16) & 0xFF), g - static_cast<int>((entry >> 8) & 0xFF),
-                      b - static_cast<int>(entry & 0xFF)};
+// One row in the order of `Step` (+1 left to right, -1 right to left). Each
+// pixel waits for the 7 sixteenths of the one before it, so that chain is
+// kept short: everything that does not depend on it was done by startRow.
+template <int Step, bool MayBeTransparent>
+void ditherRow(const ColourMapper& colours, const ChannelTables& tables, const std::uint32_t* from,
+               std::uint32_t* to, RowState& row, std::ptrdiff_t width) {
+    const std::int16_t* startR = row.startR.data();
+    const std::int16_t* startG = row.startG.data();
+    const std::int16_t* startB = row.startB.data();
+    std::int16_t* missedR = row.missedR.data() + 1;
+    std::int16_t* missedG = row.missedG.data() + 1;
+    std::int16_t* missedB = row.missedB.data() + 1;
+    int aheadR = 0, aheadG = 0, aheadB = 0;
+    for (std::ptrdiff_t n = 0; n < width; ++n) {
+        const std::ptrdiff_t i = Step > 0 ? n : width - 1 - n;
+        if constexpr (MayBeTransparent) {
+            if ((from[i] >> 24) == 0) {  // a transparent pixel passes nothing on
+                missedR[i] = missedG[i] = missedB[i] = 0;
+                aheadR = aheadG = aheadB = 0;
+                continue;
+            }
         }
-        ahead = 7 * missed;
-        below[i - step + 1] = belowPrevious + 3 * missed;
-        belowPrevious = belowThis + 5 * missed;
-        belowThis = missed;
+        const auto slotR = static_cast<std::size_t>(((startR[i] + aheadR) >> 4) + kOffset);
+        const auto slotG = static_cast<std::size_t>(((startG[i] + aheadG) >> 4) + kOffset);
+        const auto slotB = static_cast<std::size_t>(((startB[i] + aheadB) >> 4) + kOffset);
+        const int r = tables.clamped[slotR];
+        const int g = tables.clamped[slotG];
+        const int b = tables.clamped[slotB];
+        const std::size_t cell = tables.levelR[slotR] | tables.levelG[slotG] | tables.levelB[slotB];
+        const std::uint32_t entry =
+            colours.paletteEntryOf(static_cast<std::uint32_t>(r << 16 | g << 8 | b), cell);
+        to[i] = entry >> 24;
+        const int mr = r - static_cast<int>((entry >> 16) & 0xFF);
+        const int mg = g - static_cast<int>((entry >> 8) & 0xFF);
+        const int mb = b - static_cast<int>(entry & 0xFF);
+        missedR[i] = static_cast<std::int16_t>(mr);
+        missedG[i] = static_cast<std::int16_t>(mg);
+        missedB[i] = static_cast<std::int16_t>(mb);
+        aheadR = 7 * mr;
+        aheadG = 7 * mg;
+        aheadB = 7 * mb;
     }
-    below[i - step + 1] = belowPrevious;
+}
+
+template <int Step, bool MayBeTransparent>
+void startAndDitherRow(const ColourMapper& colours, const ChannelTables& tables, const std::uint32_t* pixels,
+                       const std::uint32_t* from, std::uint32_t* to, RowState& row, std::ptrdiff_t width) {
+    // The row before ran the other way.
+    startRow<-Step>(pixels, row.missedR.data(), row.startR.data(), 16, width);
+    startRow<-Step>(pixels, row.missedG.data(), row.startG.data(), 8, width);
+    startRow<-Step>(pixels, row.missedB.data(), row.startB.data(), 0, width);
+    ditherRow<Step, MayBeTransparent>(colours, tables, from, to, row, width);
 }
 
 }  // namespace
@@ -80,17 +134,39 @@ void drawDithered(machine::Video& video, const ColourMapper& colours, const imag
     const auto width = static_cast<std::ptrdiff_t>(visible.width());
     const auto stride = static_cast<std::size_t>(video.width());
     const std::array<std::uint32_t, 256>& palette = video.palette();
-    std::vector<Error> carried(static_cast<std::size_t>(width) + 2), below(carried.size());
+    const ChannelTables tables;
+    RowState row(static_cast<std::size_t>(width));  // no misses before the top row
     for (int sy = visible.y1; sy <= visible.y2; ++sy) {
         const std::uint32_t* from =
             picture.argb.data() + static_cast<std::size_t>(sy - y) * static_cast<std::size_t>(picture.width) +
             static_cast<std::size_t>(visible.x1 - x);
         std::uint32_t* to =
             video.pixels() + static_cast<std::size_t>(sy) * stride + static_cast<std::size_t>(visible.x1);
+        std::uint32_t opaque = 0xFF000000;
+        for (std::ptrdiff_t i = 0; i < width; ++i) opaque &= from[i];
+        const std::uint32_t* pixels = from;
+        if (opaque != 0xFF000000) {
+            // Translucent pixels are seen over the screen under them, which
+            // the row has not drawn on yet.
+            for (std::ptrdiff_t i = 0; i < width; ++i) {
+                const std::uint32_t argb = from[i];
+                const std::uint32_t alpha = argb >> 24;
+                row.colours[static_cast<std::size_t>(i)] =
+                    alpha == 0xFF || alpha == 0 ? argb : over(argb, palette[to[i] & 0xFF]);
+            }
+            pixels = row.colours.data();
+        }
         const bool rightward = (sy - visible.y1) % 2 == 0;
-        ditherRow(colours, palette, from, to, rightward ? 0 : width - 1, rightward ? 1 : -1, width,
-                  carried.data(), below.data());
-        std::swap(carried, below);
+        if (opaque == 0xFF000000) {
+            if (rightward)
+                startAndDitherRow<1, false>(colours, tables, pixels, from, to, row, width);
+            else
+                startAndDitherRow<-1, false>(colours, tables, pixels, from, to, row, width);
+        } else if (rightward) {
+            startAndDitherRow<1, true>(colours, tables, pixels, from, to, row, width);
+        } else {
+            startAndDitherRow<-1, true>(colours, tables, pixels, from, to, row, width);
+        }
     }
 }
 

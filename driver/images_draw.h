@@ -38,6 +38,11 @@ public:
         const int exact = exactIndex(rgb);
         return exact >= 0 ? static_cast<std::uint32_t>(exact) << 24 | rgb : video_.nearestEntry(rgb);
     }
+    // The same, for a colour whose nearest-colour cell the caller already has.
+    std::uint32_t paletteEntryOf(std::uint32_t rgb, std::size_t cell) const {
+        const int exact = paletteCells_[cell] ? exactIndexInCell(rgb) : -1;  // cell < 32768
+        return exact >= 0 ? static_cast<std::uint32_t>(exact) << 24 | rgb : video_.nearestEntryOfCell(cell);
+    }
 
 private:
     // The palette entry of exactly this colour, or -1.

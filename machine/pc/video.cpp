@@ -114,8 +114,7 @@ std::uint32_t Video::directValue(std::uint32_t rgb) const {
     return mode_.bitsPerPixel == 16 ? quantize565(rgb) : rgb;
 }
 
-std::uint32_t Video::fillNearest(std::uint32_t rgb) const {
-    const std::size_t cell = nearestCell(rgb);
+std::uint32_t Video::fillNearest(std::size_t cell) const {
     const auto best = static_cast<std::uint32_t>(nearestIndex(cellColour(cell)));
     const std::uint32_t entry = best << 24 | (palette_[best] & 0xFFFFFF);
     nearestCache_[cell] = entry;

@@ -74,9 +74,11 @@ public:
     // In the palette modes: the nearest palette entry as its index (top
     // byte) and its colour (low three bytes), in one word for callers that
     // need both at once, as dithering does for every pixel.
-    std::uint32_t nearestEntry(std::uint32_t rgb) const {
-        const std::uint32_t cached = nearestCache_[nearestCell(rgb)];
-        return cached != kNotCached ? cached : fillNearest(rgb);
+    std::uint32_t nearestEntry(std::uint32_t rgb) const { return nearestEntryOfCell(nearestCell(rgb)); }
+    // nearestEntry for a colour whose cell the caller already has.
+    std::uint32_t nearestEntryOfCell(std::size_t cell) const {
+        const std::uint32_t cached = nearestCache_[cell];
+        return cached != kNotCached ? cached : fillNearest(cell);
     }
     // The cell of the nearest-colour cache that a 0x00RRGGBB colour falls in
     // (0 to 32767): the colour rounded to 5 bits a channel.
@@ -132,7 +134,7 @@ private:
     void setPalette(const std::array<std::uint32_t, 256>& palette);
     int nearestIndex(std::uint32_t rgb) const;
     std::uint32_t directValue(std::uint32_t rgb) const;
-    std::uint32_t fillNearest(std::uint32_t rgb) const;
+    std::uint32_t fillNearest(std::size_t cell) const;
     void composePointer(std::vector<std::uint32_t>& out, int width, int height) const;
     // `forWindow`: the drawn pointer is left out while the host pointer is
     // outside the window (screenshots always show it).

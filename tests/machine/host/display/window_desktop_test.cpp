@@ -187,3 +187,32 @@ TEST(WindowDesktop, TheHostPointerGoesWhereTheProgramPutsThePointer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scale whose window the desktop cannot show is a setting the machine does
+// not take: one line naming it, exit code 2, before anything is shown.
+TEST(WindowDesktop, AScaleWhoseWindowDoesNotFitTheDesktopIsRefused) {
+    if (!haveDesktopTools()) GTEST_SKIP() << "Xvfb missing";
+    VirtualDesktop desktop(false);
+    ASSERT_TRUE(desktop.ready());
+    const auto dir = testing_support::scratchDirectory("scale-refused");
+    struct Case {
+        const char* scale;
+        const char* window;
+    };
+    for (const Case& c : {Case{"16", "10240 x 7680"}, Case{"2", "1280 x 960"}}) {
+        auto run = testing_support::runProgram(
+            "drawdemo", {{"DISPLAY", desktop.name()}, {"KVIS_DISPLAY", "window"}, {"KVIS_SCALE", c.scale}},
+            dir, 60);
+        EXPECT_EQ(run.exitCode, 2) << c.scale;
+        EXPECT_EQ(run.out, "") << c.scale;
+        const std::string expected =
+            std::string("kvis: KVIS_SCALE=") + c.scale + " asks for a window of " + c.window;
+        EXPECT_EQ(run.err.rfind(expected, 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("larger than the desktop (1024 x 768)"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    }
+}
+
+}  // namespace

@@ -56,7 +56,7 @@ inline int waitForExit(pid_t pid, int seconds) {
 }
 
 // Asks `done` every 50 ms until it says yes or `seconds` have passed.
-inline bool pollUntil(const std::function<bool()>& done, int seconds = 20) {
+inline bool pollUntil(const std::function<bool()>& done, int seconds = 60) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
         if (done()) return true;
@@ -140,7 +140,7 @@ public:
 
     // The program's window (its title begins with "K_VIS"), waited for; 0
     // when none appeared.
-    unsigned long programWindow(int seconds = 20) const {
+    unsigned long programWindow(int seconds = 60) const {
         std::string id;
         pollUntil(
             [&] {

@@ -135,19 +135,39 @@ std::shared_ptr<const DirectoryTable> readDirectoryTable(const BeneathRoot& root
     table->readAt = realNow();
     table->readAtMonotonicNs = monotonicNanoseconds();
 
-    std::vector<std::string> shortNames = dos_names::assignShortNames(names);
-    // Sorted through packed keys: moving whole entries around is what makes
-    // a plain sort of 100,000 entries slow.
-    std::vector<std::pair<dos_names::PackedName, std::size_t>> order;
+    const std::vector<dos_names::PackedName> shortNames = dos_names::assignPackedShortNames(names);
+    // Sorted through packed keys, the index in the low half of the second
+    // word: moving whole entries around is what makes a plain sort of
+    // 100,000 entries slow, and two words compare fastest.
+    struct SortKey {
+        std::uint64_t high;
+        std::uint64_t lowAndIndex;
+        bool operator<(const SortKey& o) const {
+            return high != o.high ? high < o.high : lowAndIndex < o.lowAndIndex;
+        }
+    };
+    std::vector<SortKey> order;
     order.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (!shortNames[i].empty())
-            order.push_back({dos_names::pack(shortNames[i]), i});  // else no name was left
+        if (shortNames[i].high != 0)  // else no name was left
+            order.push_back({shortNames[i].high, (std::uint64_t{shortNames[i].low} << 32) | i});
     std::sort(order.begin(), order.end());
+    // The entries are gathered in short-name order, scattered over the
+    // names as read: each name is asked of the memory a few entries early.
+    constexpr std::size_t kAhead = 8;
     table->entries.reserve(order.size());
-    for (const auto& [key, i] : order)
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k + kAhead < order.size()) {
+            const std::size_t ahead = order[k + kAhead].lowAndIndex & 0xFFFFFFFFu;
+            __builtin_prefetch(&names[ahead]);
+            __builtin_prefetch(&read[ahead]);
+        }
+        const std::size_t i = order[k].lowAndIndex & 0xFFFFFFFFu;
+        const dos_names::PackedName shortName{order[k].high,
+                                              static_cast<std::uint32_t>(order[k].lowAndIndex >> 32)};
         table->entries.push_back(
-            {std::move(shortNames[i]), std::move(names[i]), read[i].attributes, read[i].link});
+            {dos_names::unpack(shortName), std::move(names[i]), read[i].attributes, read[i].link});
+    }
     return table;
 }
 

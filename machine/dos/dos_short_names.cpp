@@ -194,8 +194,6 @@ PackedName pack(std::string_view name) {
     return p;
 }
 
-namespace {
-
 std::string unpack(const PackedName& p) {
     std::string name;
     for (std::size_t i = 0; i < 12; ++i) {
@@ -207,8 +205,11 @@ std::string unpack(const PackedName& p) {
     return name;
 }
 
+namespace {
+
 // The short names taken so far: an open-addressing set, since a directory of
-// 100,000 names must not cost 100,000 allocations.
+// 100,000 names must not cost 100,000 allocations. A slot is free while its
+// name is all zero: no short name starts with a zero byte.
 class TakenNames {
 public:
     explicit TakenNames(std::size_t expected) {
@@ -220,21 +221,26 @@ public:
     bool take(const PackedName& name) {
         std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash(name) & mask;; i = (i + 1) & mask) {
-            Slot& slot = slots_[i];
-            if (!slot.used) {
-                slot = {name, true};
+            PackedName& slot = slots_[i];
+            if (slot.high == 0) {
+                slot = name;
                 if (++count_ * 2 > slots_.size()) grow();
                 return true;
             }
-            if (slot.name == name) return false;
+            if (slot == name) return false;
         }
+    }
+    // Asks the memory for the slot `name` would be looked for in first, so
+    // that a take a few names later does not wait for it: in hash order every
+    // take lands somewhere else in a table of megabytes.
+    void prefetch(const PackedName& name) const {
+        // Through a volatile: GCC 12 drops the prefetch of a slot computed
+        // in the same expression.
+        const volatile std::size_t slot = hash(name) & (slots_.size() - 1);
+        __builtin_prefetch(slots_.data() + slot);
     }
 
 private:
-    struct Slot {
-        PackedName name;
-        bool used = false;
-    };
     static std::size_t hash(const PackedName& n) {
         // MurmurHash3's finaliser: names differing in a digit differ in
         // every bit of the slot number.
@@ -247,13 +253,13 @@ private:
         return static_cast<std::size_t>(h);
     }
     void grow() {
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.size() * 2, Slot{});
+        std::vector<PackedName> old = std::move(slots_);
+        slots_.assign(old.size() * 2, PackedName{});
         count_ = 0;
-        for (const Slot& s : old)
-            if (s.used) take(s.name);
+        for (const PackedName& s : old)
+            if (s.high != 0) take(s);
     }
-    std::vector<Slot> slots_;
+    std::vector<PackedName> slots_;
     std::size_t count_ = 0;
 };
 
@@ -265,11 +271,31 @@ std::uint64_t nameHash(std::string_view name) {
     return h;
 }
 
+// The numbered short name of a base and extension: as much of the base as
+// leaves room for the tail ~N within eight bytes, the tail, the extension.
+// Made in place, packed: it is made for every long name of a directory.
+PackedName tailedName(std::string_view base, std::string_view ext, unsigned number) {
+    char digits[8];
+    std::size_t digitCount = 0;
+    for (unsigned n = number; n != 0; n /= 10) digits[digitCount++] = static_cast<char>('0' + n % 10);
+    char name[12];
+    std::size_t length = std::min(base.size(), 8 - (digitCount + 1));
+    std::copy_n(base.data(), length, name);
+    name[length++] = '~';
+    while (digitCount > 0) name[length++] = digits[--digitCount];
+    if (!ext.empty()) {
+        name[length++] = '.';
+        std::copy_n(ext.data(), ext.size(), name + length);
+        length += ext.size();
+    }
+    return pack(std::string_view(name, length));
+}
+
 }  // namespace
 
-std::vector<std::string> assignShortNames(const std::vector<std::string>& hostNames) {
+std::vector<PackedName> assignPackedShortNames(const std::vector<std::string>& hostNames) {
     const std::size_t count = hostNames.size();
-    std::vector<std::string> result(count);
+    std::vector<PackedName> result(count);  // all zero: no name yet
     TakenNames taken(count);
 
     // 1. Names that are short names already keep them, so that no other
@@ -279,31 +305,34 @@ std::vector<std::string> assignShortNames(const std::vector<std::string>& hostNa
         std::size_t index;
     };
     std::vector<Candidate> plain;
+    std::vector<std::size_t> unfitting;
     for (std::size_t i = 0; i < count; ++i) {
         std::optional<std::string> upper = plainUpperCase(hostNames[i]);
-        if (!upper) continue;
-        if (*upper == hostNames[i]) {
-            result[i] = hostNames[i];
-            taken.take(pack(result[i]));
+        if (!upper) {
+            unfitting.push_back(i);
+        } else if (*upper == hostNames[i]) {
+            result[i] = pack(hostNames[i]);
+            taken.take(result[i]);
         } else {
             plain.push_back({pack(*upper), i});
         }
     }
     // 2. Names that fit once upper-cased: of the names wanting one short
     //    name, the first in byte order gets it, unless a name of step 1 has.
+    //    (An ASCII name upper-cased is its code page 850 upper case too.)
     std::sort(plain.begin(), plain.end(), [&](const Candidate& a, const Candidate& b) {
         if (!(a.name == b.name)) return a.name < b.name;
         return hostNames[a.index] < hostNames[b.index];
     });
     std::vector<std::size_t> needTail;
+    needTail.reserve(unfitting.size());
     for (const Candidate& c : plain) {
         if (taken.take(c.name))
-            result[c.index] = upperCaseCp850(hostNames[c.index]);
+            result[c.index] = c.name;
         else
             needTail.push_back(c.index);
     }
-    for (std::size_t i = 0; i < count; ++i)
-        if (result[i].empty() && !plainUpperCase(hostNames[i])) needTail.push_back(i);
+    needTail.insert(needTail.end(), unfitting.begin(), unfitting.end());
 
     // 3. Numbered tails. Names sharing a base and extension are numbered in
     //    a fixed order of their host names; groups go in order of base and
@@ -327,25 +356,43 @@ std::vector<std::string> assignShortNames(const std::vector<std::string>& hostNa
         if (a.hash != b.hash) return a.hash < b.hash;
         return hostNames[a.index] < hostNames[b.index];
     });
+    // The names each group is given, in order, before they go to their host
+    // names: where a name goes is as scattered as the hash order.
+    std::vector<PackedName> given(tailed.size());
+    constexpr std::size_t kAhead = 8;  // takes asked of the memory in advance
     unsigned next = 1;
+    std::string key;
+    std::string_view base;
+    std::string_view ext;
     for (std::size_t t = 0; t < tailed.size(); ++t) {
-        if (t == 0 || !(tailed[t].key == tailed[t - 1].key)) next = 1;
-        const std::string key = unpack(tailed[t].key);
-        const std::size_t dot = key.find('.');
-        const std::string_view base = std::string_view(key).substr(0, dot);
-        const std::string_view ext = std::string_view(key).substr(dot + 1);
+        if (t == 0 || !(tailed[t].key == tailed[t - 1].key)) {
+            next = 1;
+            key = unpack(tailed[t].key);
+            const std::size_t dot = key.find('.');
+            base = std::string_view(key).substr(0, dot);
+            ext = std::string_view(key).substr(dot + 1);
+        }
+        // Most names of a group take the next tail: its slot is fetched early.
+        if (t + kAhead < tailed.size() && tailed[t + kAhead].key == tailed[t].key)
+            taken.prefetch(tailedName(base, ext, next + static_cast<unsigned>(kAhead)));
         for (; next <= 999999u; ++next) {
-            std::string tail = "~" + std::to_string(next);
-            std::string candidate(base.substr(0, std::min(base.size(), 8 - tail.size())));
-            candidate += tail;
-            if (!ext.empty()) (candidate += '.') += ext;
-            if (taken.take(pack(candidate))) {
-                result[tailed[t].index] = std::move(candidate);
+            const PackedName candidate = tailedName(base, ext, next);
+            if (taken.take(candidate)) {
+                given[t] = candidate;
                 ++next;
                 break;
             }
         }
     }
+    for (std::size_t t = 0; t < tailed.size(); ++t) result[tailed[t].index] = given[t];
+    return result;
+}
+
+std::vector<std::string> assignShortNames(const std::vector<std::string>& hostNames) {
+    const std::vector<PackedName> packed = assignPackedShortNames(hostNames);
+    std::vector<std::string> result;
+    result.reserve(packed.size());
+    for (const PackedName& name : packed) result.push_back(unpack(name));
     return result;
 }
 

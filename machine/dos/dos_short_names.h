@@ -26,11 +26,6 @@
 
 namespace machine::dos_names {
 
-// Short names for `hostNames` (UTF-8, or any bytes), in the same order.
-// An entry is empty for a name that no short name could be found for, which
-// only happens when a million names share one base.
-std::vector<std::string> assignShortNames(const std::vector<std::string>& hostNames);
-
 // True for a byte that may stand in a short name's base or extension.
 bool isShortNameByte(unsigned char byte);
 
@@ -52,5 +47,14 @@ struct PackedName {
     bool operator<(const PackedName& o) const { return high != o.high ? high < o.high : low < o.low; }
 };
 PackedName pack(std::string_view name);
+std::string unpack(const PackedName& name);
+
+// Short names for `hostNames` (UTF-8, or any bytes), in the same order.
+// An entry is empty for a name that no short name could be found for, which
+// only happens when a million names share one base.
+std::vector<std::string> assignShortNames(const std::vector<std::string>& hostNames);
+// The same, packed: what a directory read sorts by, without a string for
+// each name until the entry is made. All zero where no name was found.
+std::vector<PackedName> assignPackedShortNames(const std::vector<std::string>& hostNames);
 
 }  // namespace machine::dos_names

@@ -138,12 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
 // nobody sees; the first mode switch fails as it does without a desktop.
 TEST(HostFaultsStart, ADisplayWithNoServerFailsTheFirstModeSwitch) {
     if (!haveDesktopTools()) GTEST_SKIP() << "Xvfb missing";
-    std::string stale;
-    {
-        VirtualDesktop gone(false);
-        ASSERT_TRUE(gone.ready());
-        stale = gone.name();
-    }  // its server has ended: the name now names no server
+    // Far above the numbers Xvfb picks for the other tests' servers (it
+    // takes the lowest free one), so that none answers there meanwhile.
+    const std::string stale = ":" + std::to_string(6000 + getpid() % 3000);
+    ASSERT_NE(system(("xdpyinfo -display " + stale + " >/dev/null 2>&1").c_str()), 0) << stale << " answers";
     const auto dir = testing_support::scratchDirectory("stale-display");
     for (const char* driver : {"<unset>", "x11"}) {
         auto run = testing_support::runProgram(

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "machine/dos/dos_short_names.h"
 
@@ -89,6 +91,37 @@ ReadEntry readEntry(DIR* dir, const dirent* entry) {
     return read;
 }
 
+// A short name packed (dos_short_names.h) with its index in the low half of
+// the second word: what the entries are sorted by, so that no whole entry
+// moves while they are.
+struct SortKey {
+    std::uint64_t high;
+    std::uint64_t lowAndIndex;
+};
+
+// Sorts keys by short name, a byte at a time from the last (a stable radix
+// sort): starting from ascending indices, it gives what comparing (name,
+// index) would give. A byte that every key shares costs one counting pass
+// and moves nothing; 100,000 keys sort in a few passes where comparing them
+// takes seventeen rounds.
+void sortByShortName(std::vector<SortKey>& keys) {
+    std::vector<SortKey> sorted(keys.size());
+    for (int byte = 11; byte >= 0; --byte) {
+        const bool inHigh = byte < 8;
+        const unsigned shift = 56u - 8u * static_cast<unsigned>(byte % 8);
+        auto digit = [&](const SortKey& k) {
+            return static_cast<std::size_t>(((inHigh ? k.high : k.lowAndIndex) >> shift) & 0xFF);
+        };
+        std::array<std::size_t, 256> start{};
+        for (const SortKey& k : keys) ++start[digit(k)];
+        if (std::find(start.begin(), start.end(), keys.size()) != start.end()) continue;
+        std::size_t sum = 0;
+        for (std::size_t& count : start) sum += std::exchange(count, sum);
+        for (const SortKey& k : keys) sorted[start[digit(k)]++] = k;
+        keys.swap(sorted);
+    }
+}
+
 }  // namespace
 
 const DirectoryEntry* DirectoryTable::find(std::string_view shortName) const {
@@ -136,22 +169,12 @@ std::shared_ptr<const DirectoryTable> readDirectoryTable(const BeneathRoot& root
     table->readAtMonotonicNs = monotonicNanoseconds();
 
     const std::vector<dos_names::PackedName> shortNames = dos_names::assignPackedShortNames(names);
-    // Sorted through packed keys, the index in the low half of the second
-    // word: moving whole entries around is what makes a plain sort of
-    // 100,000 entries slow, and two words compare fastest.
-    struct SortKey {
-        std::uint64_t high;
-        std::uint64_t lowAndIndex;
-        bool operator<(const SortKey& o) const {
-            return high != o.high ? high < o.high : lowAndIndex < o.lowAndIndex;
-        }
-    };
     std::vector<SortKey> order;
     order.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i)
         if (shortNames[i].high != 0)  // else no name was left
             order.push_back({shortNames[i].high, (std::uint64_t{shortNames[i].low} << 32) | i});
-    std::sort(order.begin(), order.end());
+    sortByShortName(order);
     // The entries are gathered in short-name order, scattered over the
     // names as read: each name is asked of the memory a few entries early.
     constexpr std::size_t kAhead = 8;

@@ -265,9 +265,25 @@ private:
 
 // A fixed order of host names that needs no string comparison in the common
 // case: FNV-1a of the bytes, the bytes themselves only on a tie.
-std::uint64_t nameHash(std::string_view name) {
-    std::uint64_t h = 0xCBF29CE484222325ull;
-    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+constexpr std::uint64_t kFnvBasis = 0xCBF29CE484222325ull;
+constexpr std::uint64_t kFnvPrime = 0x100000001B3ull;
+
+std::uint64_t nameHash(std::string_view name, std::uint64_t h = kFnvBasis) {
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * kFnvPrime;
+    return h;
+}
+
+// nameHash of four names at once: each hash is a chain of multiplications
+// waiting on each other, and four chains side by side keep the multiplier
+// busy instead.
+std::array<std::uint64_t, 4> nameHashes(const std::array<std::string_view, 4>& names) {
+    std::array<std::uint64_t, 4> h{kFnvBasis, kFnvBasis, kFnvBasis, kFnvBasis};
+    std::size_t common = names[0].size();
+    for (std::string_view name : names) common = std::min(common, name.size());
+    for (std::size_t at = 0; at < common; ++at)
+        for (std::size_t k = 0; k < 4; ++k)
+            h[k] = (h[k] ^ static_cast<unsigned char>(names[k][at])) * kFnvPrime;
+    for (std::size_t k = 0; k < 4; ++k) h[k] = nameHash(names[k].substr(common), h[k]);
     return h;
 }
 
@@ -349,8 +365,16 @@ std::vector<PackedName> assignPackedShortNames(const std::vector<std::string>& h
     tailed.reserve(needTail.size());
     for (std::size_t i : needTail) {
         TailParts p = tailParts(hostNames[i]);
-        tailed.push_back({pack(p.base + '.' + p.ext), nameHash(hostNames[i]), i});
+        tailed.push_back({pack(p.base + '.' + p.ext), 0, i});
     }
+    std::size_t hashed = 0;
+    for (; hashed + 4 <= tailed.size(); hashed += 4) {
+        const std::array<std::uint64_t, 4> h =
+            nameHashes({hostNames[tailed[hashed].index], hostNames[tailed[hashed + 1].index],
+                        hostNames[tailed[hashed + 2].index], hostNames[tailed[hashed + 3].index]});
+        for (std::size_t k = 0; k < 4; ++k) tailed[hashed + k].hash = h[k];
+    }
+    for (; hashed < tailed.size(); ++hashed) tailed[hashed].hash = nameHash(hostNames[tailed[hashed].index]);
     std::sort(tailed.begin(), tailed.end(), [&](const Tailed& a, const Tailed& b) {
         if (!(a.key == b.key)) return a.key < b.key;
         if (a.hash != b.hash) return a.hash < b.hash;

@@ -1,6 +1,5 @@
-// A virtual X server for tests of programs in real windows, and the small
-// process helpers they share: start a shell command, wait for it with a time
-// limit.
+// A bare virtual X server (no window manager) for tests of programs in real
+// windows.
 #pragma once
 
 #include <signal.h>
@@ -13,36 +12,10 @@
 #include <string>
 #include <thread>
 
+#include "support/child_process.h"
 #include "support/run_program.h"
 
 namespace testing_support {
-
-inline bool have(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-inline pid_t spawn(const std::string& command) {
-    pid_t pid = 0;
-    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()),
-                    nullptr};
-    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return -1;
-    return pid;
-}
-
-// Waits for `pid` up to `seconds`; its exit code, or -1 when it had to be killed.
-inline int waitFor(pid_t pid, int seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) != pid) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class VirtualDisplay {
 public:
@@ -50,8 +23,8 @@ public:
     // other tests' servers never collide with this one.
     VirtualDisplay() {
         const auto numberFile = testing_support::scratchDirectory("xvfb") / "display";
-        server_ = spawn("exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" +
-                        numberFile.string() + "' >/dev/null 2>&1");
+        server_ = spawnShell("exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" +
+                             numberFile.string() + "' >/dev/null 2>&1");
         for (int i = 0; i < 400 && !ready_; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
             const std::string text = testing_support::readWholeFile(numberFile);
@@ -64,7 +37,7 @@ public:
     ~VirtualDisplay() {
         if (server_ > 0) {
             kill(server_, SIGTERM);
-            waitFor(server_, 5);
+            waitForExit(server_, 5);
         }
     }
     bool ready() const { return ready_; }

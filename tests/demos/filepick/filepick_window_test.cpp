@@ -9,6 +9,7 @@
 #include <string>
 
 #include "driver/controls/list_box.h"
+#include "support/child_process.h"
 #include "support/run_program.h"
 #include "support/temp_tree.h"
 
@@ -16,9 +17,7 @@ namespace {
 
 using driver::ListBox;
 
-bool have(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+using testing_support::haveTool;
 
 // The centre of row `row` (from 1) of a list box created at (x, y).
 std::string rowPoint(int x, int y, int row) {
@@ -40,7 +39,7 @@ std::string lastPathDrawn(const std::filesystem::path& trace) {
 }
 
 TEST(FilepickWindow, ADoubleClickOnTheParentGoesUpOnce) {
-    if (!have("xvfb-run") || !have("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool missing";
+    if (!haveTool("xvfb-run") || !haveTool("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool missing";
     kvis_test::TempTree tree;
     tree.file("c/ONE/TWO/deep.txt");
     auto dir = testing_support::scratchDirectory("filepick-window");

@@ -7,13 +7,12 @@
 #include <filesystem>
 #include <string>
 
+#include "support/child_process.h"
 #include "support/run_program.h"
 
 namespace {
 
-bool have(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+using testing_support::haveTool;
 
 int countOf(const std::string& text, const std::string& part) {
     int n = 0;
@@ -22,7 +21,7 @@ int countOf(const std::string& text, const std::string& part) {
 }
 
 TEST(WindowMouse, ClicksAndAHeldSliderArrowReachTheGalleryInAWindow) {
-    if (!have("xvfb-run") || !have("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool missing";
+    if (!haveTool("xvfb-run") || !haveTool("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool missing";
     auto dir = testing_support::scratchDirectory("window-mouse");
     // At scale 1 window pixels are screen pixels. The gallery's edit box has
     // the focus first; the click into the window's inside leaves it.

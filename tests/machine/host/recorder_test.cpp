@@ -209,15 +209,15 @@ void PrintTo(const WindowSession& c, std::ostream* os) {
 class RecordingInAWindow : public ::testing::TestWithParam<WindowSession> {};
 
 TEST_P(RecordingInAWindow, ReplaysHeadlessToTheSameScreenAndTrace) {
-    using testing_support::have;
-    if (!have("Xvfb") || !have("xdotool") || !have("import"))
+    using testing_support::haveTool;
+    if (!haveTool("Xvfb") || !haveTool("xdotool") || !haveTool("import"))
         GTEST_SKIP() << "Xvfb, xdotool or ImageMagick missing";
     const WindowSession& session = GetParam();
     testing_support::VirtualDisplay x;
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     const auto dir = testing_support::scratchDirectory("record-window");
     const std::string home = std::string(KVIS_SOURCE_DIR) + "/data";
-    const pid_t pid = testing_support::spawn(
+    const pid_t pid = testing_support::spawnShell(
         "cd '" + dir.string() + "' && DISPLAY=" + x.name() +
         " KVIS_DISPLAY=window KVIS_SCALE=1 SDL_VIDEODRIVER=x11 KVIS_RECORD=record.txt KVIS_TRACE=window.trace"
         " KVIS_HOME='" +
@@ -237,7 +237,7 @@ TEST_P(RecordingInAWindow, ReplaysHeadlessToTheSameScreenAndTrace) {
     const auto windowShot = dir / "window.png";
     ASSERT_TRUE(x.run("sh -c 'import -window " + window + " " + windowShot.string() + "'"));
     kill(pid, SIGTERM);
-    EXPECT_EQ(testing_support::waitFor(pid, 20), 0) << testing_support::readWholeFile(dir / "err.txt");
+    EXPECT_EQ(testing_support::waitForExit(pid, 20), 0) << testing_support::readWholeFile(dir / "err.txt");
 
     const std::string recorded = testing_support::readWholeFile(dir / "record.txt");
     for (const std::string& line : session.recordedLines)

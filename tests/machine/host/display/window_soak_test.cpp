@@ -17,10 +17,10 @@
 
 namespace {
 
-using testing_support::have;
-using testing_support::spawn;
+using testing_support::haveTool;
+using testing_support::spawnShell;
 using testing_support::VirtualDisplay;
-using testing_support::waitFor;
+using testing_support::waitForExit;
 
 constexpr unsigned kSeed = 20261221;
 constexpr int kActionsPerProgram = 120;
@@ -67,7 +67,7 @@ struct Child {
         return !ended;
     }
     int exitCode(int seconds) {
-        if (!ended) return waitFor(pid, seconds);
+        if (!ended) return waitForExit(pid, seconds);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 };
@@ -81,10 +81,11 @@ bool hasReport(const std::string& err) {
 
 TEST(WindowSoak, EveryProgramTakesRandomInputAndEndsThroughItsWindowsClose) {
     if (!std::getenv("KVIS_SOAK")) GTEST_SKIP() << "runs in the sanitizer build, which sets KVIS_SOAK";
-    if (!have("Xvfb") || !have("xdotool") || !have("jwm")) GTEST_SKIP() << "Xvfb, xdotool or jwm missing";
+    if (!haveTool("Xvfb") || !haveTool("xdotool") || !haveTool("jwm"))
+        GTEST_SKIP() << "Xvfb, xdotool or jwm missing";
     VirtualDisplay x;
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
-    const pid_t manager = spawn("DISPLAY=" + x.name() + " exec jwm >/dev/null 2>&1");
+    const pid_t manager = spawnShell("DISPLAY=" + x.name() + " exec jwm >/dev/null 2>&1");
     ASSERT_GT(manager, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
@@ -102,9 +103,10 @@ TEST(WindowSoak, EveryProgramTakesRandomInputAndEndsThroughItsWindowsClose) {
             // unloaded at run time) and D-Bus keep allocations at exit that
             // LeakSanitizer cannot attribute. Memory errors and undefined
             // behaviour are reported as everywhere.
-            child.pid = spawn("cd '" + dir.string() + "' && ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + x.name() +
-                              " KVIS_DISPLAY=window SDL_VIDEODRIVER=x11 KVIS_DRIVES='" + drives + "' exec '" +
-                              testing_support::binaryPath(program) + "' >/dev/null 2>'" + err.string() + "'");
+            child.pid =
+                spawnShell("cd '" + dir.string() + "' && ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + x.name() +
+                           " KVIS_DISPLAY=window SDL_VIDEODRIVER=x11 KVIS_DRIVES='" + drives + "' exec '" +
+                           testing_support::binaryPath(program) + "' >/dev/null 2>'" + err.string() + "'");
             ASSERT_GT(child.pid, 0);
             const auto idFile = dir / "window";
             ASSERT_TRUE(
@@ -133,7 +135,7 @@ TEST(WindowSoak, EveryProgramTakesRandomInputAndEndsThroughItsWindowsClose) {
     }
     EXPECT_GT(closed, 0) << "no run lasted until its window was closed";
     kill(manager, SIGTERM);
-    waitFor(manager, 5);
+    waitForExit(manager, 5);
 }
 
 }  // namespace

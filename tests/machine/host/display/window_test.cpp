@@ -18,20 +18,21 @@
 
 namespace {
 
-using testing_support::have;
-using testing_support::spawn;
+using testing_support::haveTool;
+using testing_support::spawnShell;
 using testing_support::VirtualDisplay;
-using testing_support::waitFor;
+using testing_support::waitForExit;
 
 TEST(Window, DrawdemoRunsInAWindowAndEndsWithARealKeyPress) {
-    if (!have("Xvfb") || !have("xdotool") || !have("import"))
+    if (!haveTool("Xvfb") || !haveTool("xdotool") || !haveTool("import"))
         GTEST_SKIP() << "Xvfb, xdotool or ImageMagick missing";
     VirtualDisplay x;
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     auto dir = testing_support::scratchDirectory("window");
     const auto program = testing_support::binaryPath("drawdemo");
-    pid_t pid = spawn("cd '" + dir.string() + "' && DISPLAY=" + x.name() +
-                      " KVIS_DISPLAY=window SDL_VIDEODRIVER=x11 exec '" + program + "' >out.txt 2>err.txt");
+    pid_t pid =
+        spawnShell("cd '" + dir.string() + "' && DISPLAY=" + x.name() +
+                   " KVIS_DISPLAY=window SDL_VIDEODRIVER=x11 exec '" + program + "' >out.txt 2>err.txt");
     ASSERT_GT(pid, 0);
 
     // The window opens with the mode chooser; Enter picks the first row.
@@ -45,7 +46,7 @@ TEST(Window, DrawdemoRunsInAWindowAndEndsWithARealKeyPress) {
     const auto shot = (dir / "window.png").string();
     ASSERT_TRUE(x.run("sh -c 'import -window $(xdotool search --name K_VIS | head -1) " + shot + "'"));
     ASSERT_TRUE(x.run("xdotool key space"));
-    EXPECT_EQ(waitFor(pid, 20), 0) << testing_support::readWholeFile(dir / "err.txt");
+    EXPECT_EQ(waitForExit(pid, 20), 0) << testing_support::readWholeFile(dir / "err.txt");
     EXPECT_EQ(testing_support::readWholeFile(dir / "out.txt"), "");
 
     testing_support::RgbImage image;

@@ -96,7 +96,9 @@ void Machine::interrupt(std::uint8_t vector, Registers& regs) {
 // While a program draws without waiting, the window shows its progress: a
 // frame after at least 4 ms of the program's own time, and after at least one
 // and a half times what the last frame cost, so showing frames takes at most
-// two fifths of the time however slow the host's presents are.
+// two fifths of the time however slow the host's presents are. A frame the
+// window would not show (it takes frames only at moments of its own) is not
+// composed at all; the window is pumped all the same.
 void Machine::tick() {
     if (++ticksSincePresentCheck_ < 256) return;
     ticksSincePresentCheck_ = 0;
@@ -104,7 +106,7 @@ void Machine::tick() {
     if (!video_->hasWindow()) return;
     const auto now = std::chrono::steady_clock::now();
     if (now < nextFrame_) return;
-    video_->present();
+    if (video_->windowWantsFrame()) video_->present();
     pumpWindow(0);
     const auto done = std::chrono::steady_clock::now();
     nextFrame_ = done + std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(4),

@@ -174,6 +174,10 @@ void Video::moveHostPointer(int x, int y) {
     if (display_) display_->movePointer(x, y);
 }
 
+bool Video::windowWantsFrame() const {
+    return display_ && display_->wantsFrame();
+}
+
 bool Video::allFramesPresented() const {
     return !display_ || display_->framesPresented() >= framesToDisplay_;
 }

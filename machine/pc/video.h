@@ -100,6 +100,9 @@ public:
     bool dirty() const { return dirty_; }
     // Shows the screen now, if it changed (window only).
     void present();
+    // Whether the window would show a frame presented now (see
+    // Display::wantsFrame); false without a window.
+    bool windowWantsFrame() const;
     // Pumps the window's events into `sink` (window only); waits up to
     // `timeoutMs` for the first one. False once the user closed the window;
     // a failure once the host took it away.

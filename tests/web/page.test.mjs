@@ -241,3 +241,19 @@ test('the screen is scaled by a whole number of device pixels, without smoothing
     await context.close();
   }
 });
+
+// drawdemo's pixel phase draws 160,005 pixels without waiting: the machine
+// composes no frame then that the page would only throw away. (A frame given
+// at one of the script's waits before the pixels may be replaced before the
+// page draws it: those are the few allowed; composing every few milliseconds
+// replaces twice as many.)
+test('a long drawing composes only the frames the page draws', async () => {
+  const page = await openPage(browser, `?program=drawdemo&clock=steady&script=${encodeURIComponent('click 315 171\n')}`);
+  assert.equal(await waitForEnd(page), 2, 'the script used up at the wait after the pixels');
+  const { drawn, given } = await page.evaluate(() => {
+    const { frames, framesGiven } = document.getElementById('screen').dataset;
+    return { drawn: Number(frames), given: Number(framesGiven) };
+  });
+  assert.ok(drawn > 0 && given - drawn <= 3, `${given} frames given, ${drawn} drawn`);
+  await close(page);
+});

@@ -120,7 +120,9 @@
     }
 
     // ---- called by the display
-    show(pixels, width, height) {
+    // `given`: the frames the machine has handed over so far; those not drawn
+    // were replaced by newer ones before the page drew.
+    show(pixels, width, height, given) {
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
@@ -129,6 +131,7 @@
       context.putImageData(new ImageData(pixels, width, height), 0, 0);
       const frames = Number(canvas.dataset.frames || 0) + 1;
       canvas.dataset.frames = String(frames);
+      canvas.dataset.framesGiven = String(given);
     }
     nextEvent() {
       return this.events.shift() || null;
@@ -211,6 +214,7 @@
     tracePanel.hidden = true;
     traceText.textContent = '';
     delete canvas.dataset.frames;
+    delete canvas.dataset.framesGiven;
     delete document.body.dataset.exitCode;
     delete document.body.dataset.runMs;
     for (const button of document.querySelectorAll('#programs [data-program]'))

@@ -70,6 +70,14 @@ public:
     // (tearing it down only unloads the window system's drivers and waits on
     // the desktop).
     virtual void endingWithProcess() = 0;
+    // Whether a frame given to `show` now would reach the host's screen
+    // before a newer one replaces it. While a program draws without waiting,
+    // the machine composes a progress frame only when this is true, then
+    // pumps with 0. A backend that takes every frame as it comes says true
+    // always (the default); one that puts frames on the screen only at
+    // moments of its own (the canvas, when the program returns to the
+    // browser) says false between them. Cheap; never waits.
+    virtual bool wantsFrame() const { return true; }
 };
 
 // Opens the window (natively SDL2's, in the browser build the page's canvas)

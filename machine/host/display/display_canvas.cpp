@@ -19,8 +19,9 @@
 #include "machine/pc/input.h"
 
 // clang-format off
-EM_JS(void, kvis_page_show, (const std::uint8_t* rgba, int width, int height), {
-    Module.kvisPage.show(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+// `given`: how many frames the machine has handed over so far, this one too.
+EM_JS(void, kvis_page_show, (const std::uint8_t* rgba, int width, int height, double given), {
+    Module.kvisPage.show(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height, given);
 });
 // Fills six ints at `record`: kind, a, b, c, modifiers, and returns 1; or 0
 // when no event waits.
@@ -109,8 +110,7 @@ public:
         } else if (timeoutMs == 0) {
             // A program that draws without waiting still lets the page run:
             // about 30 times a second, so the canvas shows its progress.
-            const auto now = std::chrono::steady_clock::now();
-            if (now - lastYield_ >= std::chrono::milliseconds(30)) {
+            if (yieldDue()) {
                 drawPending();
                 kvis_page_yield();
                 lastYield_ = std::chrono::steady_clock::now();
@@ -130,8 +130,15 @@ public:
     std::uint64_t framesPresented() const override { return framesShown_; }
 
     bool isWindow() const override { return true; }
+    // Only the frame the next return to the browser draws reaches the
+    // canvas: composing the ones in between is wasted work.
+    bool wantsFrame() const override { return yieldDue(); }
 
 private:
+    bool yieldDue() const {
+        return std::chrono::steady_clock::now() - lastYield_ >= std::chrono::milliseconds(30);
+    }
+
     void drawPending() {
         if (!framePending_) return;
         framePending_ = false;
@@ -144,7 +151,7 @@ private:
             rgba_[4 * i + 2] = static_cast<std::uint8_t>(p);
             rgba_[4 * i + 3] = 0xFF;
         }
-        kvis_page_show(rgba_.data(), width_, height_);
+        kvis_page_show(rgba_.data(), width_, height_, static_cast<double>(framesShown_));
     }
 
     bool drain(Input& sink) {

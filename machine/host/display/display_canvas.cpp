@@ -130,6 +130,8 @@ public:
     std::uint64_t framesPresented() const override { return framesShown_; }
 
     bool isWindow() const override { return true; }
+    // The canvas belongs to the page and outlives the run: nothing to leave.
+    void endingWithProcess() override {}
     // Only the frame the next return to the browser draws reaches the
     // canvas: composing the ones in between is wasted work.
     bool wantsFrame() const override { return yieldDue(); }

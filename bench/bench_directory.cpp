@@ -133,21 +133,27 @@ BENCHMARK(BM_EnterDirectoryListing)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+// Enters `dir` as filepick does: the listing, then the file list box `box`
+// removed and created again with the first page. Returns the new box.
+std::int16_t enterAndRedraw(const std::string& dir, std::int16_t box) {
+    static char page[1001];
+    machine::dos::changeDirectory(dir.c_str());
+    listing::loadFileList();
+    std::snprintf(page, sizeof page, "%s", listing::pageText(1).c_str());
+    kvis::kvRemoveControl(box);
+    box = kvis::kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, page);
+    machine::dos::changeDirectory("\\");
+    return box;
+}
+
 // The whole road to the redrawn list: the listing, then the file list box
 // removed and created again with the new page, as filepick does it.
 void BM_EnterDirectoryAndRedrawList(benchmark::State& state) {
     std::string dir = tree().directory(state.range(0));
     boot(true);
-    static char page[1001];
     std::int16_t box = kvis::kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, "   ,");
     for (auto _ : state) {
-        machine::dos::changeDirectory(dir.c_str());
-        listing::loadFileList();
-        std::string text = listing::pageText(1);
-        std::snprintf(page, sizeof page, "%s", text.c_str());
-        kvis::kvRemoveControl(box);
-        box = kvis::kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, page);
-        machine::dos::changeDirectory("\\");
+        box = enterAndRedraw(dir, box);
     }
     state.SetComplexityN(state.range(0));
 }
@@ -192,19 +198,12 @@ void markChanged(const std::string& hostPath) {
 void enterChanged(benchmark::State& state, const std::string& dir) {
     const std::string host = tree().hostPath(dir);
     boot(true);
-    static char page[1001];
     std::int16_t box = kvis::kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, "   ,");
     for (auto _ : state) {
         state.PauseTiming();
         markChanged(host);
         state.ResumeTiming();
-        machine::dos::changeDirectory(dir.c_str());
-        listing::loadFileList();
-        std::string text = listing::pageText(1);
-        std::snprintf(page, sizeof page, "%s", text.c_str());
-        kvis::kvRemoveControl(box);
-        box = kvis::kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, page);
-        machine::dos::changeDirectory("\\");
+        box = enterAndRedraw(dir, box);
     }
     if (listing::fileCount != 500) state.SkipWithError("the listing did not fill the file list");
 }

@@ -73,11 +73,8 @@ TEST(FilepickWindow, ADoubleClickOnTheParentGoesUpOnce) {
         "sleep 0.3\n"
         "xdotool mousemove --window $w 250 437 click 1\n"  // Cancel
         "wait $pid\n";
-    testing_support::writeScript(dir, "session.sh", session);
-    const std::string command =
-        "cd '" + dir.string() +
-        "' && timeout 60 xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' sh session.sh";
-    ASSERT_EQ(std::system(command.c_str()), 0) << testing_support::readWholeFile(dir / "err.txt");
+    ASSERT_TRUE(testing_support::runWindowSession(dir, session))
+        << testing_support::readWholeFile(dir / "err.txt");
     EXPECT_EQ(testing_support::readWholeFile(dir / "out.txt"), "You selected:\n");
     EXPECT_EQ(lastPathDrawn(dir / "trace.txt"), "ONE") << "went up once, from ONE\\TWO";
 }

@@ -43,11 +43,8 @@ TEST(WindowMouse, ClicksAndAHeldSliderArrowReachTheGalleryInAWindow) {
         "sleep 0.2\n"
         "xdotool mousemove --window $w 77 423 click 1\n"  // OK
         "wait $pid\n";
-    testing_support::writeScript(dir, "session.sh", session);
-    const std::string command =
-        "cd '" + dir.string() +
-        "' && timeout 60 xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' sh session.sh";
-    ASSERT_EQ(std::system(command.c_str()), 0) << testing_support::readWholeFile(dir / "err.txt");
+    ASSERT_TRUE(testing_support::runWindowSession(dir, session))
+        << testing_support::readWholeFile(dir / "err.txt");
     const std::string out = testing_support::readWholeFile(dir / "out.txt");
     EXPECT_EQ(out.rfind("edit 7 \"Edit me\"\nlist 2\nslider forward 10\nslider forward 20\n", 0), 0u) << out;
     // Held for a second: the first page, then repeats after the delay.

@@ -3,7 +3,9 @@
 //
 // BM_ModeSwitchToPresented: kvSetMode between standard VGA and 1024 x 768 x
 // 256 in a window, from the request until the display thread has presented
-// the new screen (the window keeps its size; the screen is scaled into it).
+// the new screen (on a 1920 x 1080 desktop the chooser's mode opens the
+// window at 2x, 1280 x 960, which 1024 x 768 at 1x does not outgrow: the
+// window keeps its size and the screen is scaled into it).
 // BM_ScaledPresent / BM_SdlUploadAndCopy: one 1024 x 768 frame into a
 // 1920 x 1080 window, through the display (sharp whole-number enlargement,
 // one smooth reduction, letterbox; handed to the display thread and waited

@@ -41,7 +41,9 @@ public:
     // the backend copies the pixels (`argb` may be reused as soon as this
     // returns) and shows them when it can; of frames handed over faster than
     // the host shows them, the newest wins. A new size is a mode switch: the
-    // window keeps its own size and scales the new screen into it.
+    // window grows to the new screen's fitting scale while the user has not
+    // sized it (viewport.h: windowForScreen), and scales the screen into
+    // whatever size it has.
     virtual void show(const std::uint32_t* argb, int width, int height) = 0;
     // Moves the window's events into `sink`, waiting up to `timeoutMs` for
     // the first: it returns as soon as there is one, or the window is closed
@@ -81,9 +83,10 @@ public:
 };
 
 // Opens the window (natively SDL2's, in the browser build the page's canvas)
-// for a first screen of width x height, or says why it cannot. `scale` 0 fits the window to the desktop; a
-// scale whose window does not fit the desktop or the largest texture is refused with a reason that begins
-// with kScaleRefusal. Called on the program's thread at the first switch to graphics; it waits until the
+// for a first screen of width x height, or says why it cannot. `scale` is the first window's whole-number
+// scale, and the most that later screens grow the window to; 0 fits the window to the desktop. A scale
+// whose window does not fit the desktop or the largest texture is refused with a reason that begins with
+// kScaleRefusal. Called on the program's thread at the first switch to graphics; it waits until the
 // window is open or failed. Only video drivers that show a window are used.
 Result<std::unique_ptr<Display>> openWindow(int width, int height, int scale);
 inline constexpr const char* kScaleRefusal = "KVIS_SCALE=";

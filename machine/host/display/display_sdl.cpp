@@ -286,7 +286,9 @@ private:
         }
         // The title names the program, as the only window of its run.
         const std::string title = std::string("K_VIS - ") + program_invocation_short_name;
-        const int scale = scale_ > 0 ? scale_ : fitScale(screenWidth_, screenHeight_);
+        const int fit = knowDesktop ? desktopScale(screenWidth_, screenHeight_, {desktop.w, desktop.h}) : 1;
+        const int scale = scale_ > 0 ? scale_ : std::max(fit, 1);
+        machineSizes_.push_back({screenWidth_ * scale, screenHeight_ * scale});
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    screenWidth_ * scale, screenHeight_ * scale, SDL_WINDOW_RESIZABLE);
         if (!window_) {
@@ -347,6 +349,7 @@ private:
                                          width, height);
             textureWidth_ = width;
             textureHeight_ = height;
+            growFor(width, height);
         }
         if (!texture_) return;
         SDL_UpdateTexture(texture_, nullptr, frame.data(), width * 4);
@@ -407,6 +410,40 @@ private:
         return true;
     }
 
+    // A new screen size: the window grows to show it at its fitting scale,
+    // unless the user has chosen the window's size.
+    void growFor(int width, int height) {
+        if (userSized_) return;
+        const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+        SDL_DisplayMode desktop{};
+        if (SDL_GetDesktopDisplayMode(display, &desktop) != 0) return;
+        PixelRect now;
+        SDL_GetWindowSize(window_, &now.width, &now.height);
+        const PixelSize grown =
+            windowForScreen(width, height, {now.width, now.height}, {desktop.w, desktop.h}, scale_, false);
+        if (grown == PixelSize{now.width, now.height}) return;
+        SDL_GetWindowPosition(window_, &now.x, &now.y);
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = {0, 0, desktop.w, desktop.h};
+        int top = 0, left = 0, bottom = 0, right = 0;
+        SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+        const PixelRect bounds{usable.x + left, usable.y + top, usable.w - left - right,
+                               usable.h - top - bottom};
+        const PixelRect placed = placeGrownWindow(now, grown, bounds);
+        machineSizes_.push_back(grown);
+        SDL_SetWindowSize(window_, grown.width, grown.height);
+        SDL_SetWindowPosition(window_, placed.x, placed.y);
+    }
+
+    // A size the window took that the machine did not ask for is the
+    // user's (or their window manager's) choice, kept from then on. (Full
+    // screen counts as the user's choice when it is asked for.)
+    void noteSize(int width, int height) {
+        if (std::find(machineSizes_.begin(), machineSizes_.end(), PixelSize{width, height}) ==
+            machineSizes_.end())
+            userSized_ = true;
+    }
+
     void warpPointer(int x, int y) {
         if (!texture_ || SDL_GetMouseFocus() != window_) return;
         const PixelPoint at = screenToWindow(viewport_, textureWidth_, textureHeight_, x, y);
@@ -416,14 +453,10 @@ private:
     void toggleFullScreen() {
         const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        // Full screen is the user's choice of size: back in the window, the
+        // window keeps the size it had.
+        userSized_ = true;
         redrawNeeded_ = true;
-    }
-
-    static int fitScale(int width, int height) {
-        SDL_DisplayMode desktop;
-        if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return 1;
-        const int scale = std::min(desktop.w * 9 / 10 / width, desktop.h * 9 / 10 / height);
-        return std::max(scale, 1);
     }
 
     void setPointerOver(bool over) {
@@ -449,6 +482,7 @@ private:
                         redrawNeeded_ = true;
                         break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        noteSize(event.window.data1, event.window.data2);
                         refit();  // the mouse events that follow map through the new fit
                         redrawNeeded_ = true;
                         break;
@@ -577,6 +611,9 @@ private:
     int maxTexture_ = 0;
     bool canPrescale_ = false;
     Viewport viewport_;
+    // The window sizes the machine asked for; any other is the user's.
+    std::vector<PixelSize> machineSizes_;
+    bool userSized_ = false;
     bool redrawNeeded_ = false;
     std::string lostReason_;
     int lastMouseX_ = 0;

@@ -55,4 +55,30 @@ bool windowFits(int width, int height, int scale, int limitWidth, int limitHeigh
            static_cast<std::int64_t>(height) * scale <= limitHeight;
 }
 
+int desktopScale(int width, int height, PixelSize desktop) {
+    if (width <= 0 || height <= 0) return 0;
+    const std::int64_t across = static_cast<std::int64_t>(desktop.width) * 9 / 10 / width;
+    const std::int64_t down = static_cast<std::int64_t>(desktop.height) * 9 / 10 / height;
+    return static_cast<int>(std::max<std::int64_t>(0, std::min(across, down)));
+}
+
+PixelSize windowForScreen(int width, int height, PixelSize window, PixelSize desktop, int scaleLimit,
+                          bool userSized) {
+    if (userSized) return window;
+    int scale = desktopScale(width, height, desktop);
+    if (scaleLimit > 0) scale = std::min(scale, scaleLimit);
+    if (scale == 0) return window;
+    return {std::max(window.width, width * scale), std::max(window.height, height * scale)};
+}
+
+PixelRect placeGrownWindow(const PixelRect& window, PixelSize grown, const PixelRect& bounds) {
+    auto along = [](int at, int span, int grownSpan, int low, int boundsSpan) {
+        const int centred = at - (grownSpan - span) / 2;
+        const int high = low + boundsSpan - grownSpan;  // the last start that keeps the far edge inside
+        return std::max(low, std::min(centred, high));
+    };
+    return {along(window.x, window.width, grown.width, bounds.x, bounds.width),
+            along(window.y, window.height, grown.height, bounds.y, bounds.height), grown.width, grown.height};
+}
+
 }  // namespace machine

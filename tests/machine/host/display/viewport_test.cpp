@@ -1,5 +1,6 @@
-// The screen's place in windows of any size, and the pointer's way between
-// window pixels and screen pixels, under letterbox and full screen.
+// The screen's place in windows of any size, the pointer's way between
+// window pixels and screen pixels, under letterbox and full screen, and the
+// window's own size and place as modes change.
 #include "machine/host/display/viewport.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,11 @@
 
 namespace {
 
+using machine::desktopScale;
 using machine::fitScreen;
 using machine::PixelPoint;
+using machine::PixelRect;
+using machine::PixelSize;
 using machine::screenToWindow;
 using machine::Viewport;
 using machine::windowToScreen;
@@ -104,6 +108,81 @@ TEST(Viewport, AScaleFitsOnlyWhenItsWholeWindowDoes) {
     EXPECT_FALSE(machine::windowFits(640, 480, 2, 1024, 768));
     EXPECT_FALSE(machine::windowFits(1024, 768, 16, 16383, 16384));
     EXPECT_TRUE(machine::windowFits(1024, 768, 16, 16384, 12288));
+}
+
+TEST(Viewport, TheWindowOpensAtTheLargestWholeScaleWithinNineTenthsOfTheDesktop) {
+    struct Case {
+        int width, height;
+        PixelSize desktop;
+        int scale;
+    };
+    for (const Case& c : std::vector<Case>{
+             {640, 480, {1280, 1024}, 1},  // 2x would be 960 of 1024 rows
+             {640, 480, {1920, 1080}, 2},
+             {640, 480, {3840, 2160}, 4},  // the height decides
+             {640, 480, {1423, 1067}, 2},  // 1280 x 960 just within nine tenths
+             {640, 480, {1422, 1067}, 1},  // ... and just beyond, across
+             {800, 600, {1024, 768}, 1},
+             {1024, 768, {1280, 1024}, 1},
+             {1024, 768, {1024, 768}, 0},  // not even its own size
+             {1024, 768, {0, 0}, 0},
+         }) {
+        EXPECT_EQ(desktopScale(c.width, c.height, c.desktop), c.scale)
+            << c.width << " x " << c.height << " on " << c.desktop.width << " x " << c.desktop.height;
+    }
+}
+
+TEST(Viewport, ALargerModeGrowsTheWindowUntilTheUserSizesIt) {
+    struct Case {
+        const char* name;
+        int width, height;
+        PixelSize window, desktop;
+        int scaleLimit;
+        bool userSized;
+        PixelSize expected;
+    };
+    const std::vector<Case> cases = {
+        {"the chooser at 1x, then 1024 x 768", 1024, 768, {640, 480}, {1280, 1024}, 0, false, {1024, 768}},
+        {"the chooser at 1x, then 800 x 600", 800, 600, {640, 480}, {1024, 768}, 0, false, {800, 600}},
+        {"a larger mode at 2x", 800, 600, {1280, 960}, {2560, 1440}, 0, false, {1600, 1200}},
+        {"back to a smaller mode", 640, 480, {1024, 768}, {1280, 1024}, 0, false, {1024, 768}},
+        {"a mode at 1x in a 2x window", 1024, 768, {1280, 960}, {1920, 1080}, 0, false, {1280, 960}},
+        {"a wider screen: no side shrinks", 1280, 720, {1024, 768}, {1920, 1080}, 0, false, {1280, 768}},
+        {"a mode the desktop cannot hold", 1024, 768, {640, 480}, {1024, 768}, 0, false, {640, 480}},
+        {"KVIS_SCALE bounds the growth", 800, 600, {640, 480}, {3840, 2160}, 1, false, {800, 600}},
+        {"without it, the fitting scale", 800, 600, {640, 480}, {3840, 2160}, 0, false, {2400, 1800}},
+        {"a bound above the fit", 800, 600, {640, 480}, {1280, 1024}, 4, false, {800, 600}},
+        {"a window the user sized", 1024, 768, {700, 500}, {1280, 1024}, 0, true, {700, 500}},
+    };
+    for (const Case& c : cases) {
+        const PixelSize size =
+            machine::windowForScreen(c.width, c.height, c.window, c.desktop, c.scaleLimit, c.userSized);
+        EXPECT_EQ(size.width, c.expected.width) << c.name;
+        EXPECT_EQ(size.height, c.expected.height) << c.name;
+    }
+}
+
+TEST(Viewport, AGrownWindowKeepsItsCentreAndStaysOnTheDesktop) {
+    struct Case {
+        const char* name;
+        PixelRect window;
+        PixelSize grown;
+        PixelRect bounds;
+        int x, y;
+    };
+    const std::vector<Case> cases = {
+        {"room all round", {320, 272, 640, 480}, {1024, 768}, {0, 0, 1280, 1024}, 128, 128},
+        {"near the far corner", {600, 500, 640, 480}, {1024, 768}, {0, 0, 1280, 1024}, 256, 256},
+        {"under a panel at the top", {10, 40, 640, 480}, {1024, 768}, {4, 30, 1272, 990}, 4, 30},
+        {"larger than the desktop", {100, 100, 640, 480}, {1400, 1100}, {0, 20, 1280, 1004}, 0, 20},
+    };
+    for (const Case& c : cases) {
+        const PixelRect placed = machine::placeGrownWindow(c.window, c.grown, c.bounds);
+        EXPECT_EQ(placed.x, c.x) << c.name;
+        EXPECT_EQ(placed.y, c.y) << c.name;
+        EXPECT_EQ(placed.width, c.grown.width) << c.name;
+        EXPECT_EQ(placed.height, c.grown.height) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The window under a real window manager (jwm on Xvfb): drawn again after a
-// restore and a resize without any input, the same size in every mode, full
-// screen on Alt+Enter and F11 and back, and the host pointer put where the
-// program puts the pointer. Looked at through screenshots of the window.
+// restore and a resize without any input, grown for larger modes until the
+// user sizes it, full screen on Alt+Enter and F11 and back, and the host
+// pointer put where the program puts the pointer. Looked at through
+// screenshots of the window.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,8 @@ bool haveDesktopTools() {
 
 // A program on a desktop of its own, at its mode chooser.
 struct Session {
-    VirtualDesktop desktop{true};
+    explicit Session(const std::string& screen = "1024x768x24") : desktop(true, screen) {}
+    VirtualDesktop desktop;
     std::filesystem::path dir;
     pid_t pid = -1;
     unsigned long window = 0;
@@ -95,23 +98,72 @@ TEST(WindowDesktop, RestoredAndResizedWindowsAreDrawnAgainWithoutInput) {
     EXPECT_EQ(s.end(), 0) << readWholeFile(s.dir / "err.txt");
 }
 
-TEST(WindowDesktop, TheWindowKeepsItsSizeInEveryMode) {
+// The chooser's row `row` (from 1) is reached with as many presses of Down.
+std::string chooseRow(int row) {
+    std::string keys;
+    for (int i = 0; i < row; ++i) keys += "Down ";
+    return keys + "Return";
+}
+
+// On a 1280 x 1024 desktop the 640 x 480 chooser opens at 1x (2x would pass
+// nine tenths of the height); each larger mode then grows the window to
+// show it at 1x, around the same centre and on the desktop.
+TEST(WindowDesktop, ALargerModeGrowsTheWindowToShowItAtItsFittingScale) {
     if (!haveDesktopTools()) GTEST_SKIP() << "Xvfb, jwm, xdotool, xwininfo or ImageMagick missing";
+    struct Mode {
+        int width, height;
+    };
+    const Mode rows[10] = {{640, 480}, {640, 480},  {800, 600}, {1024, 768}, {640, 480},
+                           {800, 600}, {1024, 768}, {640, 480}, {800, 600},  {1024, 768}};
     for (int row = 1; row <= 10; ++row) {
-        Session s;
+        const Mode mode = rows[row - 1];
+        Session s("1280x1024x24");
         ASSERT_TRUE(s.start("modes-" + std::to_string(row))) << readWholeFile(s.dir / "err.txt");
         const WindowGeometry chooser = s.desktop.geometry(s.window);
-        std::string keys;
-        for (int i = 1; i < row; ++i) keys += "Down ";
-        ASSERT_TRUE(s.desktop.run(s.key(keys + "Return")));
-        // The chosen mode is up once the start-up screen is gone.
+        EXPECT_EQ(chooser.width, 640) << "row " << row;
+        EXPECT_EQ(chooser.height, 480) << "row " << row;
+        ASSERT_TRUE(s.desktop.run(s.key(chooseRow(row))));
+        // The chosen mode is up once the start-up screen is gone, and shown
+        // whole at 1x once the window has grown (and moved: two steps).
         RgbImage shot;
-        EXPECT_TRUE(pollUntil([&] { return s.shoot(shot) && shot.at(10, 10) != kStartupBackground; }))
-            << "row " << row;
-        EXPECT_EQ(s.desktop.geometry(s.window), chooser) << "row " << row;
-        EXPECT_EQ(shot.width, chooser.width) << "row " << row;
+        WindowGeometry grown;
+        auto centreOffset = [&] {
+            return std::abs((grown.x + grown.width / 2) - (chooser.x + chooser.width / 2)) +
+                   std::abs((grown.y + grown.height / 2) - (chooser.y + chooser.height / 2));
+        };
+        EXPECT_TRUE(pollUntil([&] {
+            grown = s.desktop.geometry(s.window);
+            return grown.width == mode.width && grown.height == mode.height && centreOffset() <= 2 &&
+                   s.shoot(shot) && shot.width == mode.width && shot.height == mode.height &&
+                   shot.at(10, 10) != kStartupBackground;
+        })) << "row "
+            << row << ": " << grown.width << " x " << grown.height << ", centre moved by " << centreOffset();
+        EXPECT_GE(grown.x, 0) << "row " << row;
+        EXPECT_GE(grown.y, 0) << "row " << row;
+        EXPECT_LE(grown.x + grown.width, 1280) << "row " << row;
+        EXPECT_LE(grown.y + grown.height, 1024) << "row " << row;
         EXPECT_EQ(s.end(), 0) << readWholeFile(s.dir / "err.txt");
     }
+}
+
+// A window the user has sized keeps that size over a mode switch: the new
+// screen is scaled into it.
+TEST(WindowDesktop, AWindowTheUserSizedKeepsItsSizeInAnotherMode) {
+    if (!haveDesktopTools()) GTEST_SKIP() << "Xvfb, jwm, xdotool, xwininfo or ImageMagick missing";
+    Session s("1280x1024x24");
+    ASSERT_TRUE(s.start("user-sized")) << readWholeFile(s.dir / "err.txt");
+    ASSERT_TRUE(s.desktop.run("xdotool windowsize --sync " + std::to_string(s.window) + " 700 500"));
+    RgbImage shot;
+    ASSERT_TRUE(pollUntil([&] { return s.shoot(shot) && shot.width == 700 && shot.height == 500; }));
+    ASSERT_TRUE(s.desktop.run(s.key(chooseRow(4))));
+    EXPECT_TRUE(pollUntil([&] {
+        return s.shoot(shot) && shot.width == 700 && shot.height == 500 &&
+               shot.at(350, 250) != kStartupBackground;
+    })) << "the 1024 x 768 mode is not shown in the user's window";
+    const WindowGeometry after = s.desktop.geometry(s.window);
+    EXPECT_EQ(after.width, 700);
+    EXPECT_EQ(after.height, 500);
+    EXPECT_EQ(s.end(), 0) << readWholeFile(s.dir / "err.txt");
 }
 
 TEST(WindowDesktop, AltEnterAndF11SwitchToFullScreenAndBackWithoutReachingTheProgram) {

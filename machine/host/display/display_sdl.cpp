@@ -288,7 +288,8 @@ private:
         const std::string title = std::string("K_VIS - ") + program_invocation_short_name;
         const int fit = knowDesktop ? desktopScale(screenWidth_, screenHeight_, {desktop.w, desktop.h}) : 1;
         const int scale = scale_ > 0 ? scale_ : std::max(fit, 1);
-        machineSizes_.push_back({screenWidth_ * scale, screenHeight_ * scale});
+        chosenSize_ = {screenWidth_ * scale, screenHeight_ * scale};
+        machineSizes_.push_back(chosenSize_);
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    screenWidth_ * scale, screenHeight_ * scale, SDL_WINDOW_RESIZABLE);
         if (!window_) {
@@ -414,14 +415,15 @@ private:
     // unless the user has chosen the window's size.
     void growFor(int width, int height) {
         if (userSized_) return;
+        // In full screen the window's own size waits for the way back.
+        if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) return;
         const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
         SDL_DisplayMode desktop{};
         if (SDL_GetDesktopDisplayMode(display, &desktop) != 0) return;
-        PixelRect now;
-        SDL_GetWindowSize(window_, &now.width, &now.height);
         const PixelSize grown =
-            windowForScreen(width, height, {now.width, now.height}, {desktop.w, desktop.h}, scale_, false);
-        if (grown == PixelSize{now.width, now.height}) return;
+            windowForScreen(width, height, chosenSize_, {desktop.w, desktop.h}, scale_, false);
+        if (grown == chosenSize_) return;
+        PixelRect now{0, 0, chosenSize_.width, chosenSize_.height};
         SDL_GetWindowPosition(window_, &now.x, &now.y);
         SDL_Rect usable{};
         if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = {0, 0, desktop.w, desktop.h};
@@ -430,15 +432,16 @@ private:
         const PixelRect bounds{usable.x + left, usable.y + top, usable.w - left - right,
                                usable.h - top - bottom};
         const PixelRect placed = placeGrownWindow(now, grown, bounds);
+        chosenSize_ = grown;
         machineSizes_.push_back(grown);
         SDL_SetWindowSize(window_, grown.width, grown.height);
         SDL_SetWindowPosition(window_, placed.x, placed.y);
     }
 
-    // A size the window took that the machine did not ask for is the
-    // user's (or their window manager's) choice, kept from then on. (Full
-    // screen counts as the user's choice when it is asked for.)
+    // A size the window took that the machine did not cause is the user's
+    // (or their window manager's) choice, kept from then on.
     void noteSize(int width, int height) {
+        if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) return;
         if (std::find(machineSizes_.begin(), machineSizes_.end(), PixelSize{width, height}) ==
             machineSizes_.end())
             userSized_ = true;
@@ -450,12 +453,19 @@ private:
         SDL_WarpMouseInWindow(window_, at.x, at.y);
     }
 
+    // Full screen is no choice of the window's size: back in the window,
+    // it grows for a larger screen shown meanwhile, as it would have.
     void toggleFullScreen() {
         const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (!full) {
+            // The desktop's size, reported late after the way back, is
+            // still not the user's.
+            SDL_DisplayMode desktop{};
+            if (SDL_GetDesktopDisplayMode(std::max(SDL_GetWindowDisplayIndex(window_), 0), &desktop) == 0)
+                machineSizes_.push_back({desktop.w, desktop.h});
+        }
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        // Full screen is the user's choice of size: back in the window, the
-        // window keeps the size it had.
-        userSized_ = true;
+        if (full && texture_) growFor(textureWidth_, textureHeight_);
         redrawNeeded_ = true;
     }
 
@@ -611,7 +621,9 @@ private:
     int maxTexture_ = 0;
     bool canPrescale_ = false;
     Viewport viewport_;
-    // The window sizes the machine asked for; any other is the user's.
+    // The window's size as the machine last chose it, and every size the
+    // machine caused (full screen's included); any other is the user's.
+    PixelSize chosenSize_;
     std::vector<PixelSize> machineSizes_;
     bool userSized_ = false;
     bool redrawNeeded_ = false;

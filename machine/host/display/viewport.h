@@ -63,11 +63,9 @@ struct PixelSize {
 int desktopScale(int width, int height, PixelSize desktop);
 
 // The size of a window that showed another screen once a width x height
-// screen replaces it. A window the user has sized (or made full screen)
-// keeps its size. Otherwise it grows to the new screen at its desktopScale,
-// at most `scaleLimit` when that is not 0, and no side becomes smaller; a
-// screen that does not fit the desktop even at its own size leaves the
-// window as it is, and is scaled down into it.
+// screen replaces it. A window the user has sized keeps its size. Otherwise it grows to the new screen at its
+// desktopScale, at most `scaleLimit` when that is not 0, and no side becomes smaller; a screen that does not
+// fit the desktop even at its own size leaves the window as it is, and is scaled down into it.
 PixelSize windowForScreen(int width, int height, PixelSize window, PixelSize desktop, int scaleLimit,
                           bool userSized);
 

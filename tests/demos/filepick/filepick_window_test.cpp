@@ -1,17 +1,22 @@
 // filepick in a real SDL2 window under a virtual X server: a double click
-// from xdotool on [..] goes up one level, as in a person's hands.
+// from xdotool on [..] goes up one level, as in a person's hands; in full
+// screen, clicks on the scaled and pillarboxed screen reach the controls
+// under them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "driver/controls/list_box.h"
 #include "support/child_process.h"
 #include "support/run_program.h"
 #include "support/temp_tree.h"
+#include "support/virtual_desktop.h"
 
 namespace {
 
@@ -77,6 +82,68 @@ TEST(FilepickWindow, ADoubleClickOnTheParentGoesUpOnce) {
         << testing_support::readWholeFile(dir / "err.txt");
     EXPECT_EQ(testing_support::readWholeFile(dir / "out.txt"), "You selected:\n");
     EXPECT_EQ(lastPathDrawn(dir / "trace.txt"), "ONE") << "went up once, from ONE\\TWO";
+}
+
+// Full screen on a 1280 x 720 desktop: the 640 x 480 chooser is shown at
+// 1.5 (960 x 720) and the 800 x 600 mode at 1.2 (960 x 720), both with black
+// bars 160 pixels wide at the sides. Three clicks placed by that arithmetic
+// (not by the machine's own mapping) choose the 800 x 600 row, select
+// TWO.TXT and press OK.
+TEST(FilepickWindow, ClicksInFullScreenReachTheControlsUnderThem) {
+    using testing_support::pollUntil;
+    using testing_support::RgbImage;
+    if (!haveTool("Xvfb") || !haveTool("jwm") || !haveTool("xdotool") || !haveTool("xwininfo") ||
+        !haveTool("import"))
+        GTEST_SKIP() << "Xvfb, jwm, xdotool, xwininfo or ImageMagick missing";
+    constexpr std::uint32_t kBackground = 0x00AAAA;
+    constexpr std::uint32_t kBlack = 0x000000;
+    constexpr std::uint32_t kWhite = 0xFFFFFF;
+    kvis_test::TempTree tree;
+    tree.file("c/ONE.TXT");
+    tree.file("c/TWO.TXT");
+    testing_support::VirtualDesktop desktop(true, "1280x720x24");
+    ASSERT_TRUE(desktop.ready());
+    const auto dir = testing_support::scratchDirectory("filepick-full-screen");
+    const pid_t pid = desktop.startProgram("filepick", dir, "KVIS_DRIVES='C=" + tree.path("c") + "'");
+    const unsigned long window = desktop.programWindow();
+    ASSERT_NE(window, 0u) << testing_support::readWholeFile(dir / "err.txt");
+    RgbImage shot;
+    auto shoot = [&] { return desktop.shoot(window, dir / "shot.png", shot); };
+    ASSERT_TRUE(pollUntil([&] { return shoot() && shot.at(10, 10) == kBackground; }));
+    ASSERT_TRUE(desktop.run("xdotool windowactivate --sync " + std::to_string(window) + " key F11"));
+    ASSERT_TRUE(pollUntil([&] {
+        return shoot() && shot.width == 1280 && shot.height == 720 && shot.at(80, 360) == kBlack &&
+               shot.at(1200, 360) == kBlack && shot.at(170, 10) == kBackground;
+    })) << "the chooser is not shown pillarboxed in full screen";
+
+    // The desktop pixel at the centre of screen pixel (x, y) of a
+    // width x height screen, scaled to the desktop's height and centred.
+    auto click = [&](int width, int height, int x, int y) {
+        const double scale = 720.0 / height;
+        const double left = (1280 - width * scale) / 2;
+        const int atX = static_cast<int>(left + (x + 0.5) * scale);
+        const int atY = static_cast<int>((y + 0.5) * scale);
+        return desktop.run("xdotool mousemove " + std::to_string(atX) + " " + std::to_string(atY) +
+                           " click 1");
+    };
+    auto rowCentre = [](int boxX, int boxY, int row) {
+        return std::pair{
+            boxX + ListBox::kTextInsetX + 20,
+            boxY + ListBox::kTextInsetY + (row - 1) * ListBox::kRowHeight + ListBox::kRowHeight / 2};
+    };
+    const auto [modeX, modeY] = rowCentre(220, 160, 3);  // SVGA 800x600
+    ASSERT_TRUE(click(640, 480, modeX, modeY));
+    // filepick's dialog at 800 x 600, 1.2 desktop pixels a pixel: inside its
+    // file list (screen 300, 300), and the background right of it (600, 300).
+    EXPECT_TRUE(pollUntil([&] {
+        return shoot() && shot.at(160 + 300 * 6 / 5, 300 * 6 / 5) == kWhite &&
+               shot.at(160 + 600 * 6 / 5, 300 * 6 / 5) == kBackground && shot.at(80, 360) == kBlack;
+    })) << "filepick's 800 x 600 screen is not shown in full screen";
+    const auto [fileX, fileY] = rowCentre(220, 120, 2);  // TWO.TXT
+    ASSERT_TRUE(click(800, 600, fileX, fileY));
+    ASSERT_TRUE(click(800, 600, 150, 437));  // OK
+    EXPECT_EQ(testing_support::waitForExit(pid, 60), 0) << testing_support::readWholeFile(dir / "err.txt");
+    EXPECT_EQ(testing_support::readWholeFile(dir / "out.txt"), "You selected:\nTWO.TXT\n");
 }
 
 }  // namespace

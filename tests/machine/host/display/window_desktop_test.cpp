@@ -166,6 +166,27 @@ TEST(WindowDesktop, AWindowTheUserSizedKeepsItsSizeInAnotherMode) {
     EXPECT_EQ(s.end(), 0) << readWholeFile(s.dir / "err.txt");
 }
 
+// Full screen is no choice of the window's size: a larger mode chosen in
+// full screen has grown the window by the time it comes back.
+TEST(WindowDesktop, BackFromFullScreenTheWindowHasGrownForTheModeChosenThere) {
+    if (!haveDesktopTools()) GTEST_SKIP() << "Xvfb, jwm, xdotool, xwininfo or ImageMagick missing";
+    Session s("1280x1024x24");
+    ASSERT_TRUE(s.start("grown-behind-full-screen")) << readWholeFile(s.dir / "err.txt");
+    ASSERT_TRUE(s.desktop.run(s.key("F11")));
+    RgbImage shot;
+    ASSERT_TRUE(pollUntil([&] { return s.shoot(shot) && shot.width == 1280 && shot.height == 1024; }));
+    ASSERT_TRUE(s.desktop.run(s.key(chooseRow(4))));
+    ASSERT_TRUE(pollUntil([&] { return s.shoot(shot) && shot.at(640, 512) != kStartupBackground; }));
+    ASSERT_TRUE(s.desktop.run(s.key("F11")));
+    WindowGeometry back;
+    EXPECT_TRUE(pollUntil([&] {
+        back = s.desktop.geometry(s.window);
+        return back.width == 1024 && back.height == 768 && s.shoot(shot) && shot.width == 1024;
+    })) << back.width
+        << " x " << back.height;
+    EXPECT_EQ(s.end(), 0) << readWholeFile(s.dir / "err.txt");
+}
+
 TEST(WindowDesktop, AltEnterAndF11SwitchToFullScreenAndBackWithoutReachingTheProgram) {
     if (!haveDesktopTools()) GTEST_SKIP() << "Xvfb, jwm, xdotool, xwininfo or ImageMagick missing";
     for (const char* keys : {"alt+Return", "F11"}) {

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 
 #include "machine/dos/dos_short_names.h"
+#include "machine/dos/radix_sort.h"
 
 namespace machine {
 
@@ -99,28 +99,17 @@ struct SortKey {
     std::uint64_t lowAndIndex;
 };
 
-// Sorts keys by short name, a byte at a time from the last (a stable radix
-// sort): starting from ascending indices, it gives what comparing (name,
-// index) would give. A byte that every key shares costs one counting pass
-// and moves nothing; 100,000 keys sort in a few passes where comparing them
-// takes seventeen rounds.
+// Sorts keys by short name; stable, so from ascending indices it gives what
+// comparing (name, index) would give.
 void sortByShortName(std::vector<SortKey>& keys) {
-    std::vector<SortKey> sorted(keys.size());
-    for (int byte = 11; byte >= 0; --byte) {
-        const bool inHigh = byte < 8;
-        const unsigned shift = 56u - 8u * static_cast<unsigned>(byte % 8);
-        auto digit = [&](const SortKey& k) {
-            return static_cast<std::size_t>(((inHigh ? k.high : k.lowAndIndex) >> shift) & 0xFF);
-        };
-        std::array<std::size_t, 256> start{};
-        for (const SortKey& k : keys) ++start[digit(k)];
-        if (std::find(start.begin(), start.end(), keys.size()) != start.end()) continue;
-        std::size_t sum = 0;
-        for (std::size_t& count : start) sum += std::exchange(count, sum);
-        for (const SortKey& k : keys) sorted[start[digit(k)]++] = k;
-        keys.swap(sorted);
-    }
+    sortByKeyBytes(keys, 12, [](const SortKey& k) {
+        return std::array<std::uint64_t, 2>{k.high, k.lowAndIndex};
+    });
 }
+
+// The most the pool of names is sized for in advance from the directory's
+// own size (which on most file systems is at least the bytes of its names).
+constexpr std::size_t kMaxPoolReserve = 64u << 20;
 
 }  // namespace
 
@@ -156,17 +145,27 @@ std::shared_ptr<const DirectoryTable> readDirectoryTable(const BeneathRoot& root
     DIR* dir = fdopendir(fd.get());
     if (dir == nullptr) return nullptr;
     fd.release();  // the directory stream owns it now
-    std::vector<std::string> names;
+    std::vector<char>& pool = table->hostNamePool;
+    pool.reserve(
+        std::min<std::size_t>(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)), kMaxPoolReserve));
+    std::vector<std::size_t> nameStarts;
     std::vector<ReadEntry> read;
     while (const dirent* entry = readdir(dir)) {
         std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        names.emplace_back(name);
+        nameStarts.push_back(pool.size());
+        pool.insert(pool.end(), name.data(), name.data() + name.size() + 1);  // with its NUL
         read.push_back(readEntry(dir, entry));
     }
     closedir(dir);
     table->readAt = realNow();
     table->readAtMonotonicNs = monotonicNanoseconds();
+    // The pool no longer grows: names can point into it now.
+    std::vector<std::string_view> names(nameStarts.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t end = i + 1 < nameStarts.size() ? nameStarts[i + 1] : pool.size();
+        names[i] = std::string_view(pool.data() + nameStarts[i], end - nameStarts[i] - 1);
+    }
 
     const std::vector<dos_names::PackedName> shortNames = dos_names::assignPackedShortNames(names);
     std::vector<SortKey> order;
@@ -188,8 +187,7 @@ std::shared_ptr<const DirectoryTable> readDirectoryTable(const BeneathRoot& root
         const std::size_t i = order[k].lowAndIndex & 0xFFFFFFFFu;
         const dos_names::PackedName shortName{order[k].high,
                                               static_cast<std::uint32_t>(order[k].lowAndIndex >> 32)};
-        table->entries.push_back(
-            {dos_names::unpack(shortName), std::move(names[i]), read[i].attributes, read[i].link});
+        table->entries.push_back({dos_names::unpack(shortName), names[i], read[i].attributes, read[i].link});
     }
     return table;
 }

@@ -43,7 +43,9 @@ enum DosAttribute : std::uint8_t {
 
 struct DirectoryEntry {
     std::string shortName;  // upper-case 8.3, code page 850
-    std::string hostName;
+    // In the table's pool of names, followed by a NUL: a directory of many
+    // thousands of names is one allocation, not one a name.
+    std::string_view hostName;
     std::uint8_t attributes = 0;  // directory, hidden, system, archive; of a link: hidden only
     bool link = false;            // a symbolic link, its target not yet asked
     bool isDirectory() const { return (attributes & kAttrDirectory) != 0; }
@@ -60,7 +62,13 @@ struct DirectoryStamp {
 };
 
 struct DirectoryTable {
+    DirectoryTable() = default;
+    // The entries point into the pool: a copy would point into the original.
+    DirectoryTable(const DirectoryTable&) = delete;
+    DirectoryTable& operator=(const DirectoryTable&) = delete;
+
     std::vector<DirectoryEntry> entries;  // sorted by shortName, bytewise
+    std::vector<char> hostNamePool;       // every host name, each ended by a NUL
     DirectoryStamp stamp;
     // Host time of day of the read; a directory changed within the same clock
     // tick may show the same stamp, so such a table is trusted only briefly

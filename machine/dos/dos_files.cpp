@@ -121,7 +121,7 @@ void DosFiles::setUpDefaultDrives() {
             named = false;
             break;
         }
-        steps.push_back({entry->shortName, entry->hostName});
+        steps.push_back({entry->shortName, std::string(entry->hostName)});
     }
     if (!named) {
         c.hostRoot = cwd;
@@ -301,7 +301,7 @@ std::uint16_t DosFiles::walk(Location& location, std::string_view path,
         std::shared_ptr<const DirectoryTable> table;
         const DirectoryEntry* entry = lookUp(location.root, directory, part, table);
         if (entry == nullptr || !isDirectoryEntry(location.root, directory, *entry)) return kDosPathNotFound;
-        result.push_back({entry->shortName, entry->hostName});
+        result.push_back({entry->shortName, std::string(entry->hostName)});
     }
     return kDosOk;
 }
@@ -319,7 +319,11 @@ std::uint16_t DosFiles::resolveParent(const char* path, Location& parent, std::s
     return walk(parent, directory, settle);
 }
 
-std::uint16_t DosFiles::resolveEntry(const char* path, ResolvedEntry& entry) const {
+bool DosFiles::LastFound::answersFor(const std::string& path) const {
+    return path == hostPath && elapsedNanoseconds(at) < kLastFoundTrustedNanoseconds;
+}
+
+std::uint16_t DosFiles::resolveEntry(const char* path, ResolvedEntry& entry, const LastFound* recent) const {
     Location& parent = entry.parent;
     std::string last;
     if (auto error = resolveParent(path, parent, last)) return error;
@@ -339,11 +343,16 @@ std::uint16_t DosFiles::resolveEntry(const char* path, ResolvedEntry& entry) con
     const DirectoryEntry* found = lookUp(parent.root, directory, last, table);
     if (!table) return kDosPathNotFound;
     if (found == nullptr) return kDosFileNotFound;
+    entry.relative = joinRelative(directory, found->hostName);
+    entry.hostPath = joinHostPath(hostDirectoryOf(parent.drive, parent.directory), found->hostName);
+    if (found->link && recent != nullptr && recent->answersFor(entry.hostPath)) {
+        // Found just now, its link followed beneath the root then.
+        entry.attributes = recent->attributes;
+        return kDosOk;
+    }
     // A link that leads out of the drive, or nowhere, is not there.
     auto attributes = entryAttributes(parent.root, directory, *found);
     if (!attributes) return kDosFileNotFound;
-    entry.relative = joinRelative(directory, found->hostName);
-    entry.hostPath = joinHostPath(hostDirectoryOf(parent.drive, parent.directory), found->hostName);
     entry.attributes = *attributes;
     return kDosOk;
 }
@@ -387,11 +396,10 @@ std::uint16_t DosFiles::changeDirectory(const char* path) {
 
 std::uint16_t DosFiles::getFileAttributes(const char* name, bool& error) {
     ResolvedEntry entry;
-    std::uint16_t code = resolveEntry(name, entry);
+    std::uint16_t code = resolveEntry(name, entry, &lastFound_);
     std::uint8_t readOnly = 0;
     if (code == kDosOk) {
-        if (entry.hostPath == lastFound_.hostPath &&
-            elapsedNanoseconds(lastFound_.at) < kLastFoundTrustedNanoseconds) {
+        if (lastFound_.answersFor(entry.hostPath)) {
             readOnly = lastFound_.readOnly;
         } else {
             struct stat st {};
@@ -444,7 +452,8 @@ std::uint16_t DosFiles::findNext() {
 bool DosFiles::statFound(const Search& search, const DirectoryEntry& entry, struct stat& st) {
     // The entry itself, never followed: one cheap call for a plain entry.
     if (!entry.link &&
-        fstatat(search.directory.get(), entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        fstatat(search.directory.get(), entry.hostName.data() /* NUL-ended */, &st, AT_SYMLINK_NOFOLLOW) ==
+            0 &&
         !S_ISLNK(st.st_mode))
         return true;
     // A link (or an entry swapped for one): followed only beneath the root.
@@ -489,6 +498,7 @@ bool DosFiles::fillTransferArea(Search& search) {
             if ((attributes & excluded) != 0 || !dos_names::matches(search.pattern, name)) continue;
             host = joinHostPath(search.hostDirectory, entry.hostName);
         }
+        lastFound_.attributes = attributes;
         attributes = static_cast<std::uint8_t>(attributes | readOnlyBit(st));
         lastFound_.hostPath = host;
         lastFound_.readOnly = readOnlyBit(st);

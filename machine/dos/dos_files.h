@@ -170,7 +170,11 @@ private:
         std::string hostPath;
         std::uint8_t attributes = 0;
     };
-    std::uint16_t resolveEntry(const char* path, ResolvedEntry& entry) const;
+    struct LastFound;
+    // `recent`: what find-next learnt of the entry it handed out last, which
+    // answers for a link to the same entry instead of asking the host again.
+    std::uint16_t resolveEntry(const char* path, ResolvedEntry& entry,
+                               const LastFound* recent = nullptr) const;
 
     bool fillTransferArea(Search& search);
     static bool statFound(const Search& search, const DirectoryEntry& entry, struct stat& st);
@@ -186,8 +190,10 @@ private:
     // stat said: a listing asks for that entry's attributes right after.
     struct LastFound {
         std::string hostPath;
+        std::uint8_t attributes = 0;  // of a link, its target's
         std::uint8_t readOnly = 0;
         std::timespec at{};
+        bool answersFor(const std::string& path) const;
     } lastFound_;
     bool diskChangePending_ = false;
     std::string problem_;

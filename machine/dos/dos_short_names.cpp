@@ -2,22 +2,37 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
-#include <numeric>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
+#include "machine/dos/radix_sort.h"
 #include "machine/machine.h"
 
 namespace machine::dos_names {
 
 namespace {
 
-// Code page 850 as two lookup tables, built once from the machine's own
-// converter: Unicode to byte, and byte to its upper-case byte.
+constexpr std::string_view kAllowedPunctuation = "!#$%&'()-@^_`{}~";
+
+bool isAsciiUpperShortNameByte(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           kAllowedPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// Code page 850 as lookup tables, built once from the machine's own
+// converter: Unicode to byte, byte to its upper-case byte, and what an ASCII
+// or Latin-1 character becomes in a short name (looked up for every
+// character of every long name of a directory).
 struct Cp850Tables {
     std::unordered_map<char32_t, unsigned char> fromUnicode;
     std::array<unsigned char, 256> upper{};
+    std::array<unsigned char, 128> asciiInShortName{};   // the byte, or '_'
+    std::array<unsigned char, 128> asciiKept{};          // the same, but 0 for the dropped space and dot
+    std::array<unsigned char, 256> latin1InShortName{};  // the byte, or 0: not in the code page
 
     Cp850Tables() {
         std::array<char32_t, 256> toUnicode{};
@@ -41,6 +56,19 @@ struct Cp850Tables {
                 if (it != fromUnicode.end()) upper[b] = it->second;
             }
         }
+        for (unsigned c = 0; c < 0x80; ++c) {
+            asciiInShortName[c] = isAsciiUpperShortNameByte(upper[c]) ? upper[c] : '_';
+            asciiKept[c] = c == ' ' || c == '.' ? 0 : asciiInShortName[c];
+        }
+        for (const auto& [u, b] : fromUnicode)
+            if (u < 0x100) latin1InShortName[u] = upper[b];
+    }
+
+    // What the character `u` (beyond ASCII) becomes in a short name.
+    unsigned char inShortName(char32_t u) const {
+        if (u < 0x100) return latin1InShortName[u] != 0 ? latin1InShortName[u] : '_';
+        auto it = fromUnicode.find(u);
+        return it == fromUnicode.end() ? '_' : upper[it->second];
     }
 
     static char32_t firstCodePoint(const std::string& utf8) {
@@ -84,76 +112,92 @@ const Cp850Tables& tables() {
     return instance;
 }
 
-constexpr std::string_view kAllowedPunctuation = "!#$%&'()-@^_`{}~";
+// A short name in the making: at most twelve bytes, no string.
+struct NameBytes {
+    char bytes[12];
+    std::size_t length = 0;
+    std::string_view view() const { return {bytes, length}; }
+};
 
-bool isAsciiUpperShortNameByte(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           kAllowedPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-// The upper-cased name when `name` is ASCII and fits 8.3 as it stands.
-std::optional<std::string> plainUpperCase(std::string_view name) {
-    if (name.empty() || name.front() == '.') return std::nullopt;
+// The upper-cased name when `name` is ASCII and fits 8.3 as it stands;
+// empty otherwise.
+NameBytes plainUpperCase(std::string_view name) {
+    NameBytes upper;
+    // A base of 8, a dot and an extension of 3 at the most.
+    if (name.empty() || name.size() > 12 || name.front() == '.') return upper;
     std::size_t dot = name.find('.');
-    if (dot != std::string_view::npos && name.find('.', dot + 1) != std::string_view::npos)
-        return std::nullopt;
+    if (dot != std::string_view::npos && name.find('.', dot + 1) != std::string_view::npos) return upper;
     std::size_t baseLength = dot == std::string_view::npos ? name.size() : dot;
     std::size_t extLength = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
-    if (baseLength < 1 || baseLength > 8 || extLength > 3) return std::nullopt;
-    if (dot != std::string_view::npos && extLength == 0) return std::nullopt;
-    std::string upper(name);
-    for (char& ch : upper) {
-        if (ch == '.') continue;
-        auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x80) return std::nullopt;
-        if (c >= 'a' && c <= 'z') ch = static_cast<char>(c - 'a' + 'A');
-        if (!isAsciiUpperShortNameByte(static_cast<unsigned char>(ch))) return std::nullopt;
+    if (baseLength < 1 || baseLength > 8 || extLength > 3) return upper;
+    if (dot != std::string_view::npos && extLength == 0) return upper;
+    const Cp850Tables& t = tables();
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        auto c = static_cast<unsigned char>(name[i]);
+        if (c == '.') {
+            upper.bytes[i] = '.';
+            continue;
+        }
+        if (c >= 0x80 || (t.asciiInShortName[c] == '_' && c != '_')) return upper;
+        upper.bytes[i] = static_cast<char>(t.asciiInShortName[c]);
     }
+    upper.length = name.size();
     return upper;
 }
 
-// Host characters as short-name bytes: kept where DOS allows them (code page
-// 850 letters included), spaces and dots dropped, everything else '_'.
-std::string shortNameBytes(std::string_view text, std::size_t limit) {
+// Host characters as short-name bytes, appended to `out` until it holds
+// `limit`: kept where DOS allows them (code page 850 letters included),
+// spaces and dots dropped, everything else '_'.
+void appendShortNameBytes(std::string_view text, std::size_t limit, NameBytes& out) {
     const Cp850Tables& t = tables();
-    std::string out;
     std::size_t at = 0;
-    while (at < text.size() && out.size() < limit) {
+    while (at < text.size() && out.length < limit) {
+        auto c = static_cast<unsigned char>(text[at]);
+        if (c < 0x80) {  // most names are ASCII: no decoding
+            ++at;
+            const unsigned char kept = t.asciiKept[c];
+            out.bytes[out.length] = static_cast<char>(kept);
+            out.length += kept != 0;
+            continue;
+        }
         char32_t u = 0;
         if (!Cp850Tables::decode(text, at, u)) {
-            out += '_';
+            out.bytes[out.length++] = '_';
             continue;
         }
+        // An overlong sequence decodes to ASCII, and counts as that.
         if (u == U' ' || u == U'.') continue;
-        if (u < 0x80) {
-            auto c = t.upper[u];
-            out += isAsciiUpperShortNameByte(c) ? static_cast<char>(c) : '_';
-            continue;
-        }
-        auto it = t.fromUnicode.find(u);
-        out += it == t.fromUnicode.end() ? '_' : static_cast<char>(t.upper[it->second]);
+        out.bytes[out.length++] = static_cast<char>(u < 0x80 ? t.asciiInShortName[u] : t.inShortName(u));
     }
-    return out;
 }
 
-struct TailParts {
-    std::string base;  // at most 6 bytes
-    std::string ext;   // at most 3 bytes
-};
-
-TailParts tailParts(std::string_view name) {
+// The part of a numbered name a host name keeps: up to six bytes of its
+// base, a dot, and up to three bytes of its extension ("BASE." when it has
+// none). Leading dots are not part of the base.
+NameBytes tailKey(std::string_view name) {
     std::size_t start = name.find_first_not_of('.');
     std::string_view rest = start == std::string_view::npos ? std::string_view{} : name.substr(start);
     std::size_t dot = rest.rfind('.');
-    TailParts parts;
-    if (dot == std::string_view::npos) {
-        parts.base = shortNameBytes(rest, 6);
-    } else {
-        parts.base = shortNameBytes(rest.substr(0, dot), 6);
-        parts.ext = shortNameBytes(rest.substr(dot + 1), 3);
+    NameBytes key;
+    appendShortNameBytes(rest.substr(0, dot), 6, key);
+    if (key.length == 0) key.bytes[key.length++] = '_';
+    const std::size_t baseEnd = key.length;
+    key.bytes[key.length++] = '.';
+    if (dot != std::string_view::npos) appendShortNameBytes(rest.substr(dot + 1), baseEnd + 4, key);
+    return key;
+}
+
+// A packed name from twelve bytes, zero-padded.
+PackedName packBytes(const unsigned char (&bytes)[12]) {
+    std::uint64_t high = 0;
+    std::uint32_t low = 0;
+    std::memcpy(&high, bytes, 8);
+    std::memcpy(&low, bytes + 8, 4);
+    if constexpr (std::endian::native == std::endian::little) {
+        high = __builtin_bswap64(high);
+        low = __builtin_bswap32(low);
     }
-    if (parts.base.empty()) parts.base = "_";
-    return parts;
+    return {high, low};
 }
 
 }  // namespace
@@ -183,29 +227,45 @@ std::string upperCaseCp850(std::string_view name) {
 }
 
 PackedName pack(std::string_view name) {
-    PackedName p;
-    for (std::size_t i = 0; i < 12; ++i) {
-        std::uint64_t byte = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
-        if (i < 8)
-            p.high |= byte << (56 - 8 * i);
-        else
-            p.low |= static_cast<std::uint32_t>(byte << (24 - 8 * (i - 8)));
-    }
-    return p;
+    unsigned char bytes[12] = {};
+    std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), 12));
+    return packBytes(bytes);
 }
 
 std::string unpack(const PackedName& p) {
-    std::string name;
-    for (std::size_t i = 0; i < 12; ++i) {
-        auto byte =
-            static_cast<char>(i < 8 ? (p.high >> (56 - 8 * i)) & 0xFF : (p.low >> (24 - 8 * (i - 8))) & 0xFF);
-        if (byte == 0) break;
-        name += byte;
+    // Where the first zero byte is: the name ends there.
+    auto zeroBytes = [](std::uint64_t v) {
+        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+        return ~(((v & kLow7) + kLow7) | v | kLow7);
+    };
+    const std::uint64_t low = std::uint64_t{p.low} << 32;
+    std::size_t length = static_cast<std::size_t>(std::countl_zero(zeroBytes(p.high))) / 8;
+    if (length == 8) length += static_cast<std::size_t>(std::countl_zero(zeroBytes(low) | 0xFFFFFFFFu)) / 8;
+    std::uint64_t high = p.high;
+    std::uint64_t lowWord = low;
+    if constexpr (std::endian::native == std::endian::little) {
+        high = __builtin_bswap64(high);
+        lowWord = __builtin_bswap64(lowWord);
     }
-    return name;
+    char bytes[16];
+    std::memcpy(bytes, &high, 8);
+    std::memcpy(bytes + 8, &lowWord, 8);
+    return std::string(bytes, length);
 }
 
 namespace {
+
+// A packed name's slot in a hash set: MurmurHash3's finaliser, so that
+// names differing in a digit differ in every bit of the slot number.
+std::size_t packedHash(const PackedName& n) {
+    std::uint64_t h = n.high ^ (static_cast<std::uint64_t>(n.low) * 0x9E3779B97F4A7C15ull);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
+}
 
 // The short names taken so far: an open-addressing set, since a directory of
 // 100,000 names must not cost 100,000 allocations. A slot is free while its
@@ -233,6 +293,9 @@ public:
     // Asks the memory for the slot `name` would be looked for in first, so
     // that a take a few names later does not wait for it: in hash order every
     // take lands somewhere else in a table of megabytes.
+    // True when the set is too large to stay in a core's cache, so that
+    // fetching slots ahead saves more than it costs.
+    bool outgrowsTheCache() const { return slots_.size() * sizeof(PackedName) > (1u << 20); }
     void prefetch(const PackedName& name) const {
         // Through a volatile: GCC 12 drops the prefetch of a slot computed
         // in the same expression.
@@ -241,17 +304,7 @@ public:
     }
 
 private:
-    static std::size_t hash(const PackedName& n) {
-        // MurmurHash3's finaliser: names differing in a digit differ in
-        // every bit of the slot number.
-        std::uint64_t h = n.high ^ (static_cast<std::uint64_t>(n.low) * 0x9E3779B97F4A7C15ull);
-        h ^= h >> 33;
-        h *= 0xFF51AFD7ED558CCDull;
-        h ^= h >> 33;
-        h *= 0xC4CEB9FE1A85EC53ull;
-        h ^= h >> 33;
-        return static_cast<std::size_t>(h);
-    }
+    static std::size_t hash(const PackedName& n) { return packedHash(n); }
     void grow() {
         std::vector<PackedName> old = std::move(slots_);
         slots_.assign(old.size() * 2, PackedName{});
@@ -287,133 +340,251 @@ std::array<std::uint64_t, 4> nameHashes(const std::array<std::string_view, 4>& n
     return h;
 }
 
-// The numbered short name of a base and extension: as much of the base as
+// The numbered short names of one base and extension: as much of the base as
 // leaves room for the tail ~N within eight bytes, the tail, the extension.
-// Made in place, packed: it is made for every long name of a directory.
-PackedName tailedName(std::string_view base, std::string_view ext, unsigned number) {
-    char digits[8];
-    std::size_t digitCount = 0;
-    for (unsigned n = number; n != 0; n /= 10) digits[digitCount++] = static_cast<char>('0' + n % 10);
-    char name[12];
-    std::size_t length = std::min(base.size(), 8 - (digitCount + 1));
-    std::copy_n(base.data(), length, name);
-    name[length++] = '~';
-    while (digitCount > 0) name[length++] = digits[--digitCount];
-    if (!ext.empty()) {
-        name[length++] = '.';
-        std::copy_n(ext.data(), ext.size(), name + length);
-        length += ext.size();
+// Made in place, packed: two are made for every long name of a directory.
+class NumberedNames {
+public:
+    // `key`: the base, a dot, the extension (dos_names' tail key).
+    explicit NumberedNames(const PackedName& key) {
+        const std::string text = unpack(key);
+        const std::size_t dot = text.find('.');
+        baseLength_ = std::min<std::size_t>(dot, 6);
+        std::memcpy(base_, text.data(), baseLength_);
+        const std::size_t extLength = std::min<std::size_t>(text.size() - dot - 1, 3);
+        if (extLength > 0) {
+            ext_[0] = '.';
+            std::memcpy(ext_ + 1, text.data() + dot + 1, extLength);
+        }
     }
-    return pack(std::string_view(name, length));
+    PackedName numbered(unsigned number) const {
+        std::size_t digits = 1;
+        for (unsigned n = number; n >= 10; n /= 10) ++digits;
+        unsigned char name[12 + 4] = {};
+        std::memcpy(name, base_, sizeof base_);
+        std::size_t at = std::min(baseLength_, 8 - (digits + 1));
+        name[at] = '~';
+        at += digits;
+        for (unsigned n = number; n != 0; n /= 10) name[at--] = static_cast<unsigned char>('0' + n % 10);
+        at += digits + 1;
+        // The base's bytes past the tail are zero, or are written over here.
+        std::memcpy(name + at, ext_, sizeof ext_);
+        unsigned char packed[12];
+        std::memcpy(packed, name, 12);
+        return packBytes(packed);
+    }
+
+private:
+    unsigned char base_[8] = {};  // zero past its length
+    std::size_t baseLength_ = 0;
+    unsigned char ext_[4] = {};  // ".EXT", or all zero when there is none
+};
+
+}  // namespace
+
+namespace {
+
+// A packed name with an index into the host names: what the names are sorted
+// by, in one small record, so that no string moves while they are.
+struct IndexedName {
+    std::uint64_t high;
+    std::uint64_t lowAndIndex;  // the name's last four bytes, then the index
+    std::uint32_t index() const { return static_cast<std::uint32_t>(lowAndIndex); }
+    bool sameName(const IndexedName& o) const {
+        return high == o.high && (lowAndIndex >> 32) == (o.lowAndIndex >> 32);
+    }
+};
+
+IndexedName indexedName(const PackedName& name, std::size_t index) {
+    return {name.high, (std::uint64_t{name.low} << 32) | index};
+}
+
+PackedName packedName(const IndexedName& n) {
+    return {n.high, static_cast<std::uint32_t>(n.lowAndIndex >> 32)};
+}
+
+std::array<std::uint64_t, 2> sortKey(const IndexedName& n) {
+    return {n.high, n.lowAndIndex};
+}
+
+// Orders each run of records that `same` calls equal by their host names.
+template <typename Record, typename Same>
+void orderTiesByHostName(std::vector<Record>& records, std::span<const std::string_view> hostNames,
+                         Same same) {
+    for (std::size_t begin = 0; begin < records.size();) {
+        std::size_t end = begin + 1;
+        while (end < records.size() && same(records[begin], records[end])) ++end;
+        if (end - begin > 1)
+            std::sort(records.begin() + static_cast<std::ptrdiff_t>(begin),
+                      records.begin() + static_cast<std::ptrdiff_t>(end),
+                      [&](const Record& a, const Record& b) {
+                          return hostNames[a.index()] < hostNames[b.index()];
+                      });
+        begin = end;
+    }
+}
+
+// A host name waiting for a numbered name.
+struct Tailed {
+    IndexedName key;  // base + '.' + extension
+    std::uint64_t hash;
+    std::uint32_t index() const { return key.index(); }
+};
+
+// Sorts names by key, stably. Most names of a directory share a few keys
+// ("PHOTOF.JPE"), so the keys are told apart once each, in a hash set, and
+// the names are placed by their key's rank.
+void sortByKey(std::vector<Tailed>& names) {
+    std::vector<PackedName> keys;  // each key once, in order of first use
+    std::vector<std::uint32_t> ofName(names.size());
+    std::size_t capacity = 16;
+    while (capacity < names.size() * 2) capacity *= 2;
+    std::vector<std::uint32_t> slots(capacity, UINT32_MAX);  // an index into keys, or free
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        const PackedName key = packedName(names[n].key);
+        std::size_t i = packedHash(key) & (capacity - 1);
+        while (slots[i] != UINT32_MAX && !(keys[slots[i]] == key)) i = (i + 1) & (capacity - 1);
+        if (slots[i] == UINT32_MAX) {
+            slots[i] = static_cast<std::uint32_t>(keys.size());
+            keys.push_back(key);
+        }
+        ofName[n] = slots[i];
+    }
+    if (keys.size() < 2) return;
+    std::vector<std::uint32_t> byKey(keys.size());
+    for (std::uint32_t k = 0; k < byKey.size(); ++k) byKey[k] = k;
+    std::sort(byKey.begin(), byKey.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    std::vector<std::uint32_t> at(keys.size());  // the names of each key, then where they go
+    for (std::uint32_t k : ofName) ++at[k];
+    std::uint32_t sum = 0;
+    for (std::uint32_t k : byKey) sum += std::exchange(at[k], sum);
+    std::vector<Tailed> sorted(names.size());
+    for (std::size_t n = 0; n < names.size(); ++n) sorted[at[ofName[n]]++] = names[n];
+    names.swap(sorted);
+}
+
+// Sorts names sharing a key by hash, then host name: spread over about one
+// bucket a name by the hash's leading bits, so that most buckets hold one
+// name and need no sorting; names chosen to share leading bits still cost
+// only a comparison sort.
+void sortByHash(std::span<Tailed> names, std::span<const std::string_view> hostNames,
+                std::vector<Tailed>& scratch) {
+    auto before = [&](const Tailed& a, const Tailed& b) {
+        if (a.hash != b.hash) return a.hash < b.hash;
+        return hostNames[a.index()] < hostNames[b.index()];
+    };
+    constexpr std::size_t kFewNames = 64;
+    if (names.size() <= kFewNames) {
+        std::sort(names.begin(), names.end(), before);
+        return;
+    }
+    const int bits = std::min(static_cast<int>(std::bit_width(names.size() - 1)), 24);
+    const int shift = 64 - bits;
+    std::vector<std::uint32_t> start((std::size_t{1} << bits) + 1);
+    for (const Tailed& t : names) ++start[(t.hash >> shift) + 1];
+    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    scratch.resize(names.size());
+    {
+        std::vector<std::uint32_t> at(start.begin(), start.end() - 1);
+        for (const Tailed& t : names) scratch[at[t.hash >> shift]++] = t;
+    }
+    std::copy(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(names.size()), names.begin());
+    for (std::size_t b = 0; b + 1 < start.size(); ++b)
+        if (start[b + 1] - start[b] > 1)
+            std::sort(names.begin() + start[b], names.begin() + start[b + 1], before);
 }
 
 }  // namespace
 
-std::vector<PackedName> assignPackedShortNames(const std::vector<std::string>& hostNames) {
+std::vector<PackedName> assignPackedShortNames(std::span<const std::string_view> hostNames) {
     const std::size_t count = hostNames.size();
     std::vector<PackedName> result(count);  // all zero: no name yet
     TakenNames taken(count);
 
     // 1. Names that are short names already keep them, so that no other
-    //    name can take them.
-    struct Candidate {
-        PackedName name;
-        std::size_t index;
+    //    name can take them. Names that need a numbered tail are gathered
+    //    for step 3 as they are found.
+    // Kept small and in one array: a directory of 100,000 names is walked
+    // in hash order, and anything reached through a pointer misses the cache.
+    std::vector<Tailed> tailed;
+    auto needsTail = [&](std::size_t i) {
+        tailed.push_back({indexedName(pack(tailKey(hostNames[i]).view()), i), 0});
     };
-    std::vector<Candidate> plain;
-    std::vector<std::size_t> unfitting;
+    std::vector<IndexedName> plain;
     for (std::size_t i = 0; i < count; ++i) {
-        std::optional<std::string> upper = plainUpperCase(hostNames[i]);
-        if (!upper) {
-            unfitting.push_back(i);
-        } else if (*upper == hostNames[i]) {
+        const NameBytes upper = plainUpperCase(hostNames[i]);
+        if (upper.length == 0) {
+            needsTail(i);
+        } else if (upper.view() == hostNames[i]) {
             result[i] = pack(hostNames[i]);
             taken.take(result[i]);
         } else {
-            plain.push_back({pack(*upper), i});
+            plain.push_back(indexedName(pack(upper.view()), i));
         }
     }
     // 2. Names that fit once upper-cased: of the names wanting one short
     //    name, the first in byte order gets it, unless a name of step 1 has.
     //    (An ASCII name upper-cased is its code page 850 upper case too.)
-    std::sort(plain.begin(), plain.end(), [&](const Candidate& a, const Candidate& b) {
-        if (!(a.name == b.name)) return a.name < b.name;
-        return hostNames[a.index] < hostNames[b.index];
-    });
-    std::vector<std::size_t> needTail;
-    needTail.reserve(unfitting.size());
-    for (const Candidate& c : plain) {
-        if (taken.take(c.name))
-            result[c.index] = c.name;
+    sortByKeyBytes(plain, 12, sortKey);
+    orderTiesByHostName(plain, hostNames,
+                        [](const IndexedName& a, const IndexedName& b) { return a.sameName(b); });
+    for (const IndexedName& c : plain) {
+        if (taken.take(packedName(c)))
+            result[c.index()] = packedName(c);
         else
-            needTail.push_back(c.index);
+            needsTail(c.index());
     }
-    needTail.insert(needTail.end(), unfitting.begin(), unfitting.end());
 
     // 3. Numbered tails. Names sharing a base and extension are numbered in
     //    a fixed order of their host names; groups go in order of base and
     //    extension, so a tail that two groups could both make goes to the
     //    same one every time.
-    // Kept small and in one array: a directory of 100,000 names is walked
-    // in hash order, and anything reached through a pointer misses the cache.
-    struct Tailed {
-        PackedName key;  // base + '.' + extension
-        std::uint64_t hash;
-        std::size_t index;
-    };
-    std::vector<Tailed> tailed;
-    tailed.reserve(needTail.size());
-    for (std::size_t i : needTail) {
-        TailParts p = tailParts(hostNames[i]);
-        tailed.push_back({pack(p.base + '.' + p.ext), 0, i});
-    }
     std::size_t hashed = 0;
     for (; hashed + 4 <= tailed.size(); hashed += 4) {
         const std::array<std::uint64_t, 4> h =
-            nameHashes({hostNames[tailed[hashed].index], hostNames[tailed[hashed + 1].index],
-                        hostNames[tailed[hashed + 2].index], hostNames[tailed[hashed + 3].index]});
+            nameHashes({hostNames[tailed[hashed].index()], hostNames[tailed[hashed + 1].index()],
+                        hostNames[tailed[hashed + 2].index()], hostNames[tailed[hashed + 3].index()]});
         for (std::size_t k = 0; k < 4; ++k) tailed[hashed + k].hash = h[k];
     }
-    for (; hashed < tailed.size(); ++hashed) tailed[hashed].hash = nameHash(hostNames[tailed[hashed].index]);
-    std::sort(tailed.begin(), tailed.end(), [&](const Tailed& a, const Tailed& b) {
-        if (!(a.key == b.key)) return a.key < b.key;
-        if (a.hash != b.hash) return a.hash < b.hash;
-        return hostNames[a.index] < hostNames[b.index];
-    });
-    // The names each group is given, in order, before they go to their host
-    // names: where a name goes is as scattered as the hash order.
-    std::vector<PackedName> given(tailed.size());
+    for (; hashed < tailed.size(); ++hashed)
+        tailed[hashed].hash = nameHash(hostNames[tailed[hashed].index()]);
+    // In order of key, then hash, then host name.
+    sortByKey(tailed);
+    std::vector<Tailed> scratch;
+    for (std::size_t begin = 0; begin < tailed.size();) {
+        std::size_t end = begin + 1;
+        while (end < tailed.size() && tailed[end].key.sameName(tailed[begin].key)) ++end;
+        sortByHash(std::span<Tailed>(tailed).subspan(begin, end - begin), hostNames, scratch);
+        begin = end;
+    }
     constexpr std::size_t kAhead = 8;  // takes asked of the memory in advance
+    const bool prefetchPays = taken.outgrowsTheCache();
     unsigned next = 1;
-    std::string key;
-    std::string_view base;
-    std::string_view ext;
+    std::optional<NumberedNames> names;
     for (std::size_t t = 0; t < tailed.size(); ++t) {
-        if (t == 0 || !(tailed[t].key == tailed[t - 1].key)) {
+        if (t == 0 || !tailed[t].key.sameName(tailed[t - 1].key)) {
             next = 1;
-            key = unpack(tailed[t].key);
-            const std::size_t dot = key.find('.');
-            base = std::string_view(key).substr(0, dot);
-            ext = std::string_view(key).substr(dot + 1);
+            names.emplace(packedName(tailed[t].key));
         }
         // Most names of a group take the next tail: its slot is fetched early.
-        if (t + kAhead < tailed.size() && tailed[t + kAhead].key == tailed[t].key)
-            taken.prefetch(tailedName(base, ext, next + static_cast<unsigned>(kAhead)));
+        if (prefetchPays && t + kAhead < tailed.size() && tailed[t + kAhead].key.sameName(tailed[t].key))
+            taken.prefetch(names->numbered(next + static_cast<unsigned>(kAhead)));
         for (; next <= 999999u; ++next) {
-            const PackedName candidate = tailedName(base, ext, next);
+            const PackedName candidate = names->numbered(next);
             if (taken.take(candidate)) {
-                given[t] = candidate;
+                result[tailed[t].index()] = candidate;
                 ++next;
                 break;
             }
         }
     }
-    for (std::size_t t = 0; t < tailed.size(); ++t) result[tailed[t].index] = given[t];
     return result;
 }
 
 std::vector<std::string> assignShortNames(const std::vector<std::string>& hostNames) {
-    const std::vector<PackedName> packed = assignPackedShortNames(hostNames);
+    const std::vector<std::string_view> views(hostNames.begin(), hostNames.end());
+    const std::vector<PackedName> packed = assignPackedShortNames(views);
     std::vector<std::string> result;
     result.reserve(packed.size());
     for (const PackedName& name : packed) result.push_back(unpack(name));

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,12 +50,13 @@ struct PackedName {
 PackedName pack(std::string_view name);
 std::string unpack(const PackedName& name);
 
-// Short names for `hostNames` (UTF-8, or any bytes), in the same order.
-// An entry is empty for a name that no short name could be found for, which
-// only happens when a million names share one base.
+// Short names for `hostNames` (UTF-8, or any bytes; all different, as the
+// names of one directory are), in the same order. An entry is empty for a
+// name that no short name could be found for, which only happens when a
+// million names share one base.
 std::vector<std::string> assignShortNames(const std::vector<std::string>& hostNames);
 // The same, packed: what a directory read sorts by, without a string for
 // each name until the entry is made. All zero where no name was found.
-std::vector<PackedName> assignPackedShortNames(const std::vector<std::string>& hostNames);
+std::vector<PackedName> assignPackedShortNames(std::span<const std::string_view> hostNames);
 
 }  // namespace machine::dos_names

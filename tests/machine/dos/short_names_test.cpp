@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -123,6 +124,49 @@ TEST(ShortNames, IndependentOfHostOrder) {
         for (std::size_t i = 0; i < names.size(); ++i)
             ASSERT_EQ(again[i], expected[names[i]]) << "round " << round << ", " << names[i];
     }
+}
+
+// "\xHH" as the byte HH; everything else as it stands.
+std::string unescaped(const std::string& text) {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\\x") == 0 && i + 4 <= text.size()) {
+            bytes += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            bytes += text[i];
+        }
+    }
+    return bytes;
+}
+
+// Directories whose short names were written down from an earlier, slower
+// implementation of the same rules: the names must not change with the code.
+TEST(ShortNames, GeneratedDirectoriesKeepTheirShortNames) {
+    std::ifstream table(KVIS_SOURCE_DIR "/tests/fixtures/short_names/generated_directories.txt");
+    ASSERT_TRUE(table) << "the table of generated directories is missing";
+    std::vector<Case> directories(1);
+    for (std::string line; std::getline(table, line);) {
+        if (line.starts_with("#")) continue;
+        if (line.empty()) {
+            if (!directories.back().hostNames.empty()) directories.emplace_back();
+            continue;
+        }
+        const std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        directories.back().hostNames.push_back(unescaped(line.substr(0, tab)));
+        directories.back().expected.push_back(unescaped(line.substr(tab + 1)));
+    }
+    if (directories.back().hostNames.empty()) directories.pop_back();
+    ASSERT_GE(directories.size(), 20u);
+    std::size_t largest = 0;
+    for (const Case& directory : directories) {
+        largest = std::max(largest, directory.hostNames.size());
+        const std::vector<std::string> got = assignShortNames(directory.hostNames);
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i], directory.expected[i]) << "host name " << directory.hostNames[i];
+    }
+    EXPECT_GT(largest, 300u) << "no directory large enough to share a base among hundreds of names";
 }
 
 TEST(ShortNames, UpperCaseOfCodePageInput) {

@@ -51,7 +51,8 @@ Video::Video(int videoMemoryKiB, bool headless, int scale)
 void Video::setPalette(const std::array<std::uint32_t, 256>& palette) {
     palette_ = palette;
     for (std::size_t i = 0; i < palette_.size(); ++i) paletteLab_[i] = toOkLab(palette_[i]);
-    nearestCache_.assign(1u << 15, kNotCached);
+    nearestIndex_.assign(kCellWords * 64, 0);
+    notLookedUp_.fill(~std::uint64_t{0});
 }
 
 Video::~Video() = default;
@@ -114,11 +115,11 @@ std::uint32_t Video::directValue(std::uint32_t rgb) const {
     return mode_.bitsPerPixel == 16 ? quantize565(rgb) : rgb;
 }
 
-std::uint32_t Video::fillNearest(std::size_t cell) const {
-    const auto best = static_cast<std::uint32_t>(nearestIndex(cellColour(cell)));
-    const std::uint32_t entry = best << 24 | (palette_[best] & 0xFFFFFF);
-    nearestCache_[cell] = entry;
-    return entry;
+std::size_t Video::fillNearest(std::size_t cell) const {
+    const auto best = static_cast<std::size_t>(nearestIndex(cellColour(cell)));
+    nearestIndex_[cell] = static_cast<std::uint8_t>(best);
+    notLookedUp_[cell >> 6] &= ~(std::uint64_t{1} << (cell & 63));
+    return best;
 }
 
 int Video::nearestIndex(std::uint32_t rgb) const {

@@ -77,9 +77,23 @@ public:
     std::uint32_t nearestEntry(std::uint32_t rgb) const { return nearestEntryOfCell(nearestCell(rgb)); }
     // nearestEntry for a colour whose cell the caller already has.
     std::uint32_t nearestEntryOfCell(std::size_t cell) const {
-        const std::uint32_t cached = nearestCache_[cell];
-        return cached != kNotCached ? cached : fillNearest(cell);
+        const std::size_t index = nearestIndexOfCell(cell);
+        return static_cast<std::uint32_t>(index) << 24 | (palette_[index] & 0xFFFFFF);
     }
+    // The index of that entry.
+    std::size_t nearestIndexOfCell(std::size_t cell) const {
+        return cellLookedUp(cell) ? nearestIndex_[cell] : fillNearest(cell);
+    }
+    // The nearest-colour cache itself, for loops that look a colour up for
+    // every pixel and cannot afford more than one load in the chain from
+    // one pixel to the next: per cell (0 to 32767), the index of the nearest
+    // entry, which holds once the cell has been looked up.
+    const std::uint8_t* nearestIndexes() const { return nearestIndex_.data(); }
+    // The cells not looked up yet (nearestIndexOfCell looks one up), one bit
+    // a cell: bit (cell % 64) of word (cell / 64).
+    static constexpr std::size_t kCellWords = 512;
+    const std::array<std::uint64_t, kCellWords>& cellsNotLookedUp() const { return notLookedUp_; }
+    bool cellLookedUp(std::size_t cell) const { return ((notLookedUp_[cell >> 6] >> (cell & 63)) & 1) == 0; }
     // The cell of the nearest-colour cache that a 0x00RRGGBB colour falls in
     // (0 to 32767): the colour rounded to 5 bits a channel.
     static std::size_t nearestCell(std::uint32_t rgb) {
@@ -137,7 +151,7 @@ private:
     void setPalette(const std::array<std::uint32_t, 256>& palette);
     int nearestIndex(std::uint32_t rgb) const;
     std::uint32_t directValue(std::uint32_t rgb) const;
-    std::uint32_t fillNearest(std::size_t cell) const;
+    std::size_t fillNearest(std::size_t cell) const;
     void composePointer(std::vector<std::uint32_t>& out, int width, int height) const;
     // `forWindow`: the drawn pointer is left out while the host pointer is
     // outside the window (screenshots always show it).
@@ -162,10 +176,10 @@ private:
     int pointerHotY_ = 0;
     std::vector<std::uint32_t> pointerImage_;
     std::vector<std::uint32_t> frame_;  // composed screen for the display
-    // Per cell: the nearest entry as nearestEntry gives it. An entry equal to
-    // kNotCached (index 255, white) is simply looked for again each time.
-    static constexpr std::uint32_t kNotCached = 0xFFFFFFFF;
-    mutable std::vector<std::uint32_t> nearestCache_;
+    // The nearest-colour cache, filled cell by cell as colours are looked
+    // up: per cell the nearest entry's index, and which cells hold one.
+    mutable std::vector<std::uint8_t> nearestIndex_;
+    mutable std::array<std::uint64_t, kCellWords> notLookedUp_{};
     bool pointerVisible_ = false;
     bool hostPointerOver_ = true;
     bool displayLost_ = false;

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <vector>
 
 #include "driver/images/bmp_decoder.h"
@@ -106,6 +108,123 @@ TEST(Dithering, FlatAreasKeepTheirColourOnAverage) {
         const double hueOff = std::abs(hueDegrees(r, g, b) - hueDegrees(wr, wg, wb));
         EXPECT_LT(std::min(hueOff, 360 - hueOff), 20) << name;
         EXPECT_GT(chroma(r, g, b), 0.5 * chroma(wr, wg, wb)) << name;
+    }
+}
+
+// Floyd-Steinberg as the documentation states it, one pixel at a time: the
+// drawing's fast loop must give the same pixels, whatever the picture, its
+// place and the screen under it.
+std::uint32_t blendChannel(std::uint32_t over, std::uint32_t under, std::uint32_t alpha) {
+    return (over * alpha + under * (255 - alpha) + 127) / 255;
+}
+
+std::vector<std::uint32_t> plainDithering(const machine::Video& video, const Picture& picture, int x, int y,
+                                          const driver::Rect& visible) {
+    const driver::ColourMapper colours(video);
+    std::vector<std::uint32_t> screen(video.pixels(), video.pixels() + video.width() * video.height());
+    const int width = visible.width();
+    // Per channel, the misses of the row before, in sixteenths to be.
+    std::vector<std::array<int, 3>> above(static_cast<std::size_t>(width)), row(above.size());
+    for (int k = 0; k <= visible.y2 - visible.y1; ++k) {
+        const int sy = visible.y1 + k;
+        const int step = k % 2 == 0 ? 1 : -1;
+        std::array<int, 3> fromBefore{0, 0, 0};
+        for (int n = 0; n < width; ++n) {
+            const int i = step > 0 ? n : width - 1 - n;
+            std::uint32_t& shown = screen[static_cast<std::size_t>(sy * video.width() + visible.x1 + i)];
+            std::uint32_t argb = picture.at(visible.x1 + i - x, sy - y);
+            const std::uint32_t alpha = argb >> 24;
+            row[static_cast<std::size_t>(i)] = {0, 0, 0};
+            if (alpha == 0) {
+                fromBefore = {0, 0, 0};
+                continue;
+            }
+            if (alpha != 0xFF) {
+                const std::uint32_t under = video.palette()[shown & 0xFF];
+                argb = blendChannel((argb >> 16) & 0xFF, (under >> 16) & 0xFF, alpha) << 16 |
+                       blendChannel((argb >> 8) & 0xFF, (under >> 8) & 0xFF, alpha) << 8 |
+                       blendChannel(argb & 0xFF, under & 0xFF, alpha);
+            }
+            auto missedAbove = [&](int at, int c) {
+                return at < 0 || at >= width
+                           ? 0
+                           : above[static_cast<std::size_t>(at)][static_cast<std::size_t>(c)];
+            };
+            std::uint32_t rgb = 0;
+            std::array<int, 3> value{};
+            for (int c = 0; c < 3; ++c) {
+                // The row above ran the other way: its pixel before this one
+                // in its order passes 1/16, the one at it 5/16, after it 3/16.
+                const int carried = 7 * fromBefore[static_cast<std::size_t>(c)] + missedAbove(i + step, c) +
+                                    5 * missedAbove(i, c) + 3 * missedAbove(i - step, c);
+                const int channel = static_cast<int>((argb >> (16 - 8 * c)) & 0xFF);
+                value[static_cast<std::size_t>(c)] = std::clamp((16 * channel + 8 + carried) >> 4, 0, 255);
+                rgb = rgb << 8 | static_cast<std::uint32_t>(value[static_cast<std::size_t>(c)]);
+            }
+            const std::uint32_t entry = colours.paletteEntryOf(rgb);
+            shown = entry >> 24;
+            for (int c = 0; c < 3; ++c) {
+                const int missed =
+                    value[static_cast<std::size_t>(c)] - static_cast<int>((entry >> (16 - 8 * c)) & 0xFF);
+                row[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)] = missed;
+                fromBefore[static_cast<std::size_t>(c)] = missed;
+            }
+        }
+        std::swap(above, row);
+    }
+    return screen;
+}
+
+struct PlacedPicture {
+    const char* what;
+    int width, height, x, y;
+};
+
+TEST(Dithering, MatchesPlainFloydSteinbergPixelForPixel) {
+    // Every palette colour before any error (each must keep its own entry,
+    // even where its cell's nearest entry is another), then noise (errors
+    // of every size, values clamped at both ends) with rows of translucent
+    // and transparent pixels over a patterned screen; pictures partly off
+    // each edge.
+    const std::vector<PlacedPicture> places{{"inside", 77, 40, 5, 7},
+                                            {"off the top left", 90, 50, -13, -9},
+                                            {"off the bottom right", 60, 45, 600, 450}};
+    std::mt19937 random(11);
+    for (int bits : {4, 8}) {
+        for (const PlacedPicture& place : places) {
+            Screen screen(bits);
+            ASSERT_TRUE(screen.ok);
+            const std::array<std::uint32_t, 256>& palette = screen.video.palette();
+            const std::size_t entries = bits == 4 ? 16 : 256;
+            for (std::size_t i = 0; i < 640 * 480; ++i)
+                screen.video.pixels()[i] = static_cast<std::uint32_t>(i * 7 % entries);
+            Picture picture{place.width, place.height, {}};
+            for (int py = 0; py < place.height; ++py)
+                for (int px = 0; px < place.width; ++px) {
+                    const auto noise = static_cast<std::uint32_t>(random());
+                    std::uint32_t argb = 0xFF000000u | noise;
+                    if (py < 12)  // no error yet: every entry, exactly
+                        argb = 0xFF000000u | palette[static_cast<std::size_t>(7 * px + py) % entries];
+                    else if (py % 5 == 3 && px % 3 == 1)
+                        argb = noise & 0xFFFFFF;  // transparent
+                    else if (py % 5 == 3 && px % 3 == 2)
+                        argb = noise;  // translucent, mostly
+                    picture.argb.push_back(argb);
+                }
+            driver::Canvas canvas(screen.video);
+            const driver::Rect visible =
+                canvas.clip({place.x, place.y, place.x + place.width - 1, place.y + place.height - 1});
+            const std::vector<std::uint32_t> expected =
+                plainDithering(screen.video, picture, place.x, place.y, visible);
+            const driver::ColourMapper colours(screen.video);
+            driver::drawDithered(screen.video, colours, picture, place.x, place.y, visible);
+            int wrong = 0;
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                if (screen.video.pixels()[i] != expected[i] && ++wrong <= 3)
+                    ADD_FAILURE() << bits << " bits, " << place.what << ": pixel " << i % 640 << ","
+                                  << i / 640 << " is " << screen.video.pixels()[i] << ", not " << expected[i];
+            EXPECT_EQ(wrong, 0) << bits << " bits, " << place.what;
+        }
     }
 }
 

@@ -99,16 +99,29 @@ void Machine::interrupt(std::uint8_t vector, Registers& regs) {
 // two fifths of the time however slow the host's presents are. A frame the
 // window would not show (it takes frames only at moments of its own) is not
 // composed at all; the window is pumped all the same.
-void Machine::tick() {
-    if (++ticksSincePresentCheck_ < 256) return;
-    ticksSincePresentCheck_ = 0;
+//
+// With a window the clock is looked at about once a millisecond, whatever a
+// tick costs: the number of ticks between two looks doubles while they come
+// less than half a millisecond apart and halves while they come more than two
+// apart. (Where reading the clock is a call out of the program, the browser's,
+// a look per 256 ticks was a noticeable part of a drawing loop's time.)
+void Machine::checkTime() {
+    ticksSinceCheck_ = 0;
     if (stopSignal() != 0) terminate(0);
     if (!video_->hasWindow()) return;
     const auto now = std::chrono::steady_clock::now();
+    const auto sinceLastCheck = now - lastCheck_;
+    lastCheck_ = now;
+    if (sinceLastCheck < std::chrono::microseconds(500)) {
+        ticksPerCheck_ = std::min(ticksPerCheck_ * 2, kTicksPerCheckMost);
+    } else if (sinceLastCheck > std::chrono::milliseconds(2)) {
+        ticksPerCheck_ = std::max<std::uint32_t>(ticksPerCheck_ / 2, 1);
+    }
     if (now < nextFrame_) return;
     if (video_->windowWantsFrame()) video_->present();
     pumpWindow(0);
     const auto done = std::chrono::steady_clock::now();
+    lastCheck_ = done;  // the time the frame and the pump took is not the program's
     nextFrame_ = done + std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(4),
                                                                       (done - now) * 3 / 2);
 }

@@ -127,8 +127,11 @@ public:
     // mouse is there, and so is the host pointer when it is over the window.
     void movePointer(int x, int y);
     // Cheap, called on every driver request and poll: presents the screen at a
-    // bounded rate and keeps the window responsive during long drawing.
-    void tick();
+    // bounded rate and keeps the window responsive during long drawing. Most
+    // calls only count; the clock is looked at every so many (see checkTime).
+    void tick() {
+        if (++ticksSinceCheck_ >= ticksPerCheck_) checkTime();
+    }
 
     // Ends the run: flushes the trace and the terminal, closes the display.
     [[noreturn]] void terminate(int exitCode);
@@ -144,10 +147,15 @@ public:
 
 private:
     friend Machine& boot(Settings settings);
+    static constexpr std::uint32_t kTicksPerCheckAtStart = 256;
+    static constexpr std::uint32_t kTicksPerCheckMost = 4096;
     void playAction(const ScriptAction& action);
     // Takes the window's input; ends the run when the user closed the window,
     // the host took it away (exit code 1) or a stop signal came.
     void pumpWindow(int timeoutMs);
+    // tick's rare part: a stop signal, and with a window the progress frame
+    // and the window's pump when they are due.
+    void checkTime();
     Settings settings_;
     std::unique_ptr<Memory> memory_;
     std::unique_ptr<Video> video_;
@@ -167,7 +175,9 @@ private:
     };
     std::vector<EntryPoint> entryPoints_;
     std::uint64_t driverRequests_ = 0;
-    std::uint32_t ticksSincePresentCheck_ = 0;
+    std::uint32_t ticksSinceCheck_ = 0;
+    std::uint32_t ticksPerCheck_ = kTicksPerCheckAtStart;
+    std::chrono::steady_clock::time_point lastCheck_;
     std::chrono::steady_clock::time_point nextFrame_;  // the window's next progress frame
     ControlActionTarget* actionTarget_ = nullptr;
     std::function<void()> idleHook_;

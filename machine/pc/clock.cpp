@@ -72,8 +72,11 @@ std::uint32_t Clock::realTicks() const {
 
 std::uint32_t Clock::read(std::uint64_t requests) {
     if (kind_ == ClockKind::Steady) {
-        ++steadyReads_;
-        return static_cast<std::uint32_t>((steadyReads_ / kSteadyReadsPerTick) % kTicksPerDay);
+        if (++steadyReadsInTick_ == kSteadyReadsPerTick) {
+            steadyReadsInTick_ = 0;
+            if (++steadyTicks_ == kTicksPerDay) steadyTicks_ = 0;
+        }
+        return steadyTicks_;
     }
     // While the program draws (driver requests between reads), a tick count
     // a few microseconds old is as good as a fresh one: drawdemo reads the

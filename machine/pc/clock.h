@@ -38,7 +38,8 @@ public:
     std::uint32_t read(std::uint64_t requests);
     // For tests of waits across midnight.
     void setSteadyTicks(std::uint32_t ticks) {
-        steadyReads_ = static_cast<std::uint64_t>(ticks) * kSteadyReadsPerTick;
+        steadyTicks_ = ticks % kTicksPerDay;
+        steadyReadsInTick_ = 0;
     }
     // Milliseconds since the clock was made; 0 on the first steady read.
     std::int64_t uptimeMs();
@@ -55,7 +56,10 @@ private:
     // time of day was taken, and that time of day.
     std::uint64_t originCoarseNs_ = 0;
     std::uint64_t originSinceMidnightNs_ = 0;
-    std::uint64_t steadyReads_ = static_cast<std::uint64_t>(kSteadyStart) * kSteadyReadsPerTick;
+    // The steady count, and the reads made since it last advanced (counted
+    // so, a read costs no division: drawing loops read the clock per pixel).
+    std::uint32_t steadyTicks_ = kSteadyStart;
+    std::uint32_t steadyReadsInTick_ = 0;
     std::uint64_t lastRequests_ = ~0ull;
     std::uint32_t idleReads_ = 0;
     // The last real reading, and how many reads have used it since.

@@ -44,4 +44,23 @@ Result<std::vector<std::uint8_t>> readRegularFile(int fd, std::size_t maxBytes) 
     return bytes;
 }
 
+Result<std::FILE*> openOutputFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return Failure{errno == ENXIO ? "a pipe with no reader" : std::strerror(errno)};
+    // Non-blocking only for the open: a full pipe then waits for its reader.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        close(fd);
+        return Failure{std::strerror(error)};
+    }
+    std::FILE* file = fdopen(fd, "w");
+    if (file == nullptr) {
+        const int error = errno;
+        close(fd);
+        return Failure{std::strerror(error)};
+    }
+    return file;
+}
+
 }  // namespace machine

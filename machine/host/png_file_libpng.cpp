@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "machine/host/host_file.h"
 #include "machine/host/png_file.h"
 
 namespace machine {
@@ -18,9 +19,9 @@ Result<void> writePngFile(const std::string& path, const std::vector<std::uint32
         rgb[i * 3 + 1] = static_cast<png_byte>(argb[i] >> 8);
         rgb[i * 3 + 2] = static_cast<png_byte>(argb[i]);
     }
-    errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return Failure{std::strerror(errno)};
+    Result<std::FILE*> opened = openOutputFile(path);
+    if (!opened) return Failure{opened.error()};
+    std::FILE* file = *opened;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);

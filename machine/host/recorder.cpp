@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "machine/host/host_file.h"
 #include "machine/host/script.h"
 
 namespace machine {
@@ -19,12 +20,12 @@ std::string point(const char* verb, int x, int y, std::uint8_t modifiers = 0) {
 
 Recorder::Recorder(const std::string& path, std::function<std::int64_t()> uptimeMs)
     : path_(path), uptimeMs_(std::move(uptimeMs)) {
-    errno = 0;
-    file_ = std::fopen(path.c_str(), "w");
-    if (!file_) {
-        openError_ = errno != 0 ? errno : EIO;
+    Result<std::FILE*> opened = openOutputFile(path);
+    if (!opened) {
+        openProblem_ = opened.error();
         return;
     }
+    file_ = *opened;
     writeLine("# the user's actions, recorded in the window; replay with KVIS_SCRIPT");
 }
 
@@ -33,8 +34,8 @@ Recorder::~Recorder() {
 }
 
 Result<void> Recorder::opened() const {
-    if (openError_ == 0) return {};
-    return Failure{"KVIS_RECORD=" + path_ + ": the file cannot be written: " + std::strerror(openError_)};
+    if (openProblem_.empty()) return {};
+    return Failure{"KVIS_RECORD=" + path_ + ": the file cannot be written: " + openProblem_};
 }
 
 Result<void> Recorder::status() const {

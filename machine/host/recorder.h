@@ -57,7 +57,7 @@ private:
     std::string path_;
     std::function<std::int64_t()> uptimeMs_;
     std::FILE* file_ = nullptr;
-    int openError_ = 0;
+    std::string openProblem_;  // why the file could not be opened
     int writeError_ = 0;
     std::optional<std::int64_t> lastActionMs_;
     // A left press not yet written: where and when it began, where the

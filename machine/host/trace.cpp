@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "machine/host/host_file.h"
+
 namespace machine {
 
 namespace {
@@ -75,12 +77,12 @@ std::string formatTraceLine(std::uint8_t vector, const Registers& sent, const Re
 
 Trace::Trace(const std::string& path) : path_(path) {
     if (path.empty()) return;
-    errno = 0;
-    file_ = std::fopen(path.c_str(), "w");
-    if (!file_) {
-        openError_ = errno != 0 ? errno : EIO;
+    Result<std::FILE*> opened = openOutputFile(path);
+    if (!opened) {
+        openProblem_ = opened.error();
         return;
     }
+    file_ = *opened;
     static_cast<void>(std::setvbuf(file_, nullptr, _IOFBF, 1 << 16));
 }
 
@@ -102,8 +104,8 @@ void Trace::flush() {
 }
 
 Result<void> Trace::opened() const {
-    if (openError_ == 0) return {};
-    return Failure{"KVIS_TRACE=" + path_ + ": the file cannot be written: " + std::strerror(openError_)};
+    if (openProblem_.empty()) return {};
+    return Failure{"KVIS_TRACE=" + path_ + ": the file cannot be written: " + openProblem_};
 }
 
 Result<void> Trace::status() const {

@@ -34,8 +34,8 @@ public:
 private:
     std::string path_;
     std::FILE* file_ = nullptr;
-    int openError_ = 0;   // errno of the failed open
-    int writeError_ = 0;  // errno of the first failed write
+    std::string openProblem_;  // why the file could not be opened
+    int writeError_ = 0;       // errno of the first failed write
 };
 
 }  // namespace machine

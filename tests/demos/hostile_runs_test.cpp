@@ -2,10 +2,12 @@
 // lines and script files that are not what they claim, pointer files that are
 // pipes or directories, a drive whose links lead out of it (and one swapped
 // while it is shown), a directory removed while it is shown, and one that can
-// be read but not searched. Each case checks the exit code, the one line on
+// be read but not searched, outputs (trace, recording, screenshot) that are
+// FIFOs no one reads. Each case checks the exit code, the one line on
 // standard error, and that nothing outside the drive was ever listed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -115,19 +118,67 @@ std::string replaced(std::string text, const TempTree& tree, const std::string& 
     return text;
 }
 
+// The test's end of a FIFO that the program writes a screenshot into, open
+// before the program starts: the program's open never waits, and finds no
+// reader where there is none. A barrier is filled to its capacity first, so
+// that the program's first write into it waits until the test reads.
+class FifoReader {
+public:
+    FifoReader(const std::string& path, bool barrier) {
+        if (!barrier) {
+            fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            return;
+        }
+        const int holder = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int filler = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const int capacity = fcntl(filler, F_SETPIPE_SZ, 4096);
+        if (capacity > 0) static_cast<void>(write(filler, std::string(capacity, 'x').data(), capacity));
+        close(filler);
+        // Opened with no writer left: its poll waits for the program's writes.
+        fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        close(holder);
+    }
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+    ~FifoReader() {
+        if (fd_ >= 0) close(fd_);
+    }
+    // Reads until the program has written and closed its end, or the time is up.
+    void readUntilClosed() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        char buffer[8192];
+        while (fd_ >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd ready{fd_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) return;
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return;
+        }
+    }
+
+private:
+    int fd_ = -1;
+};
+
 // Runs the case's program in a child, as nobody when asked. "{PAUSE}" is two
 // screenshots into FIFOs: the test reads the first, acts, and only then
-// opens the second, whose open the program waits in.
+// reads the second, a barrier whose first write the program waits in.
 HostileRun runCase(const Case& c, const TempTree& tree) {
     tree.directory("run");
     chmod(tree.path("run").c_str(), 0777);
     const std::string fifo = tree.path("run/fifo"), barrier = tree.path("run/barrier");
     mkfifo(fifo.c_str(), 0666);
     mkfifo(barrier.c_str(), 0666);
+    std::optional<FifoReader> firstShot, secondShot;
+    if (c.atPause) {
+        firstShot.emplace(fifo, false);
+        secondShot.emplace(barrier, true);
+    }
     std::string scriptPath =
         c.scriptFile.empty() ? tree.path("run/script.txt") : replaced(c.scriptFile, tree, "");
     if (c.scriptFile.empty()) {
-        std::string script = c.script;
+        std::string script = replaced(c.script, tree, scriptPath);
         const std::string pause = "shot " + fifo + "\nshot " + barrier + "\n";
         for (auto at = script.find("{PAUSE}"); at != std::string::npos; at = script.find("{PAUSE}"))
             script.replace(at, 7, pause);
@@ -153,11 +204,9 @@ HostileRun runCase(const Case& c, const TempTree& tree) {
         _exit(122);
     }
     if (c.atPause) {
-        // Each open waits for the program's end; each read ends when the
-        // screenshot is written and closed.
-        testing_support::readWholeFile(fifo);
+        firstShot->readUntilClosed();
         c.atPause(tree);
-        testing_support::readWholeFile(barrier);
+        secondShot->readUntilClosed();
     }
     HostileRun run;
     int status = 0;
@@ -288,6 +337,29 @@ std::vector<Case> cases() {
          // The links into sub/ lead nowhere now, and are not listed either.
          {kJailRoot, kJailSub, {"[SHUT]"}, {"[SHUT]"}},
          [](const TempTree& tree) { fs::remove_all(tree.path("jail/sub")); }},
+        // Outputs that are FIFOs no one reads: refused at once, where an
+        // open that waits for a reader would hang before any window.
+        {"a trace into a FIFO that no one reads",
+         "drawdemo",
+         vga,
+         {{"KVIS_TRACE", "{ROOT}/unread"}},
+         2,
+         "",
+         "kvis: KVIS_TRACE={ROOT}/unread: the file cannot be written: a pipe with no reader\n"},
+        {"a recording into a FIFO that no one reads",
+         "drawdemo",
+         vga,
+         {{"KVIS_RECORD", "{ROOT}/unread"}},
+         2,
+         "",
+         "kvis: KVIS_RECORD={ROOT}/unread: the file cannot be written: a pipe with no reader\n"},
+        {"a screenshot into a FIFO that no one reads",
+         "filepick",
+         vga + "shot {ROOT}/unread\n" + kCancel,
+         {},
+         2,
+         "",
+         "kvis: script {SCRIPT} line 2: cannot save {ROOT}/unread: a pipe with no reader\n"},
         {"a directory that cannot be searched",
          "filepick",
          vga + fileRow(3) + fileRow(2) + kCancel,
@@ -309,6 +381,7 @@ TEST(HostileRuns, EachEndsAsItShouldAndNothingOutsideTheDriveIsListed) {
         tree.directory("home");
         mkfifo(tree.path("home/Cursor.f16").c_str(), 0644);
         tree.directory("home2/Cursor.f16");
+        mkfifo(tree.path("unread").c_str(), 0644);
         tree.file("big.txt");
         truncate(tree.path("big.txt").c_str(), (16 << 20) + 1);
 

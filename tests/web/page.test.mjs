@@ -1,7 +1,8 @@
 // The page itself in Chromium: settings from the address refused as the
 // environment variables are natively, a script and a trace given in the
-// address, the page answering while a program waits, a second run on a fresh
-// machine, the keyboard kept by the canvas, and whole-number scaling.
+// address, the page answering while a program waits, the wheel's notches, a
+// second run on a fresh machine, the keyboard kept by the canvas, and
+// whole-number scaling.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -150,6 +151,26 @@ test('while a program waits, another program\'s button answers: the first ends, 
   console.log(`another program's button: its mode chooser waits ${answeredMs} ms after the click`);
   assert.equal(differingPixels(await canvasImage(page), golden('chooser_list.png')), 0);
   assert.match(page.url(), /program=textdemo/);
+  await close(page);
+});
+
+// The screens of the filepick_wheel scenario, where one notch turns the list
+// a page, reached with other wheels: a touchpad's small deltas (ten of 10
+// pixels are one notch's worth, not ten notches) and Firefox's lines (3 a
+// notch). Ten pages down, the notch up would not bring the first page back.
+test('the wheel turns in notches however the browser measures it: small deltas add up', async () => {
+  const page = await openPage(browser, '?program=filepick');
+  await waitForState(page, 'waiting');
+  await page.mouse.click(...await pagePoint(page, 315, 171));
+  await waitForState(page, 'waiting');
+  await page.mouse.move(...await pagePoint(page, 356, 240));
+  for (let i = 0; i < 10; ++i) await page.mouse.wheel(0, 10);
+  await waitForState(page, 'waiting');
+  assert.equal(differingPixels(await canvasImage(page), golden('filepick_wheel_next_page.png')), 0, 'a page down');
+  // deltaMode 1 (lines), as Firefox sends a notch; playwright sends pixels.
+  await page.dispatchEvent('#screen', 'wheel', { deltaY: -3, deltaMode: 1 });
+  await waitForState(page, 'waiting');
+  assert.equal(differingPixels(await canvasImage(page), golden('filepick_wheel_first_page.png')), 0, 'a page up');
   await close(page);
 });
 

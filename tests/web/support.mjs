@@ -146,7 +146,9 @@ export function differingPixels(a, b) {
 // ------------------------------------------------------------ scenarios
 // A scenario file: a script of the machine plus `#!` lines naming the
 // program, the page's settings that stand for the headless defaults, its
-// exit code and the lines it prints (tests/web/scenarios).
+// exit code and the lines it prints (tests/web/scenarios). A `wheel` line
+// turns one notch (a mouse's wheel event is one notch; more would be several
+// events on the page but one scripted turn).
 export function readScenario(name) {
   const text = readFileSync(join(SCENARIO_DIR, name + '.txt'), 'utf8');
   const scenario = { name, text, program: '', query: '', exitCode: 0, printed: [], actions: [] };
@@ -158,6 +160,7 @@ export function readScenario(name) {
     else if ((m = /^#! print (.*)$/.exec(line))) scenario.printed.push(m[1]);
     else if (line.trim() === '' || line.startsWith('#')) continue;
     else if ((m = /^click (\d+) (\d+)$/.exec(line))) scenario.actions.push({ kind: 'click', x: +m[1], y: +m[2] });
+    else if ((m = /^wheel (\d+) (\d+) (-?1)$/.exec(line))) scenario.actions.push({ kind: 'wheel', x: +m[1], y: +m[2], steps: +m[3] });
     else if ((m = /^key (.+)$/.exec(line))) scenario.actions.push({ kind: 'key', name: m[1] });
     else if ((m = /^type (.*)$/.exec(line))) scenario.actions.push({ kind: 'type', text: m[1] });
     else if ((m = /^shot (.+)$/.exec(line))) scenario.actions.push({ kind: 'shot', file: m[1] });

@@ -359,9 +359,31 @@
     send([EV_UP, x, y, event.button, modifiers(event)]);
   });
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  // The wheel in whole notches, as the SDL window has it. A mouse's notch is
+  // one event (100 pixels in Chromium, 3 lines in Firefox, more or less
+  // elsewhere) and is one step; smooth scrolling (a touchpad) sends many
+  // small deltas, which add up to a step per notch's worth instead of a step
+  // each.
+  const NOTCH_PIXELS = 100;
+  let wheelRest = 0;  // small deltas not yet a step, in pixels (down positive)
   canvas.addEventListener('wheel', (event) => {
     event.preventDefault();
-    if (event.deltaY !== 0) send([EV_WHEEL, event.deltaY < 0 ? 1 : -1, 0, 0, modifiers(event)]);
+    const unit = event.deltaMode === WheelEvent.DOM_DELTA_LINE ? NOTCH_PIXELS / 3
+               : event.deltaMode === WheelEvent.DOM_DELTA_PAGE ? NOTCH_PIXELS : 1;
+    const pixels = event.deltaY * unit;
+    if (pixels === 0) return;
+    if (Math.sign(pixels) !== Math.sign(wheelRest)) wheelRest = 0;
+    let notches;
+    if (Math.abs(pixels) >= NOTCH_PIXELS / 2) {
+      notches = Math.max(1, Math.round(Math.abs(pixels) / NOTCH_PIXELS));
+      wheelRest = 0;
+    } else {
+      wheelRest += pixels;
+      notches = Math.trunc(Math.abs(wheelRest) / NOTCH_PIXELS);
+      wheelRest -= Math.sign(wheelRest) * notches * NOTCH_PIXELS;
+    }
+    // Toward the user (down the page) is a negative turn.
+    if (notches > 0) send([EV_WHEEL, pixels < 0 ? notches : -notches, 0, 0, modifiers(event)]);
   }, { passive: false });
 
   canvas.addEventListener('keydown', (event) => {

@@ -5,11 +5,14 @@
 namespace machine {
 
 bool Input::hasKey() const {
+    // Most looks find the queue empty: a program polling between pixels.
+    if (queue_.empty()) return false;
     return std::any_of(queue_.begin(), queue_.end(),
                        [](const InputEvent& e) { return e.kind == InputEvent::Kind::Key; });
 }
 
 bool Input::programSeesKey() {
+    if (queue_.empty()) return false;
     auto key = std::find_if(queue_.begin(), queue_.end(),
                             [](const InputEvent& e) { return e.kind == InputEvent::Kind::Key; });
     if (key == queue_.end()) return false;

@@ -114,7 +114,7 @@ async function pageRunMs(page, script) {
 // ratio is printed with the verdict, and the run fails only when a phase
 // could not be measured.
 test('drawdemo\'s pixel phase in Chromium against the native headless figure', async () => {
-  const rounds = 7;
+  const rounds = 15;
   const page = await openPage(browser, `?program=drawdemo&clock=steady&script=${encodeURIComponent(ONE_PIXEL)}`);
   assert.equal(await waitForEnd(page), 0);
   const native = [], web = [];

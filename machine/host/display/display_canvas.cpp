@@ -88,10 +88,17 @@ public:
     CanvasDisplay(int width, int height) : width_(width), height_(height) {}
 
     // The page draws only when the program returns to the browser, so a
-    // frame is kept as it is handed over and put on the canvas just before
-    // that: of frames shown between two returns, only the newest is drawn.
+    // frame is kept as it is handed over, in the canvas's byte order (red,
+    // green, blue, alpha: one little-endian word a pixel), and put on the
+    // canvas just before that: of frames shown between two returns, only the
+    // newest is drawn.
     void show(const std::uint32_t* argb, int width, int height) override {
-        pending_.assign(argb, argb + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        rgba_.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t p = argb[i];
+            rgba_[i] = 0xFF000000u | (p & 0x0000FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
+        }
         width_ = width;
         height_ = height;
         framePending_ = true;
@@ -144,16 +151,8 @@ private:
     void drawPending() {
         if (!framePending_) return;
         framePending_ = false;
-        const std::size_t count = pending_.size();
-        rgba_.resize(count * 4);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t p = pending_[i];
-            rgba_[4 * i] = static_cast<std::uint8_t>(p >> 16);
-            rgba_[4 * i + 1] = static_cast<std::uint8_t>(p >> 8);
-            rgba_[4 * i + 2] = static_cast<std::uint8_t>(p);
-            rgba_[4 * i + 3] = 0xFF;
-        }
-        kvis_page_show(rgba_.data(), width_, height_, static_cast<double>(framesShown_));
+        kvis_page_show(reinterpret_cast<const std::uint8_t*>(rgba_.data()), width_, height_,
+                       static_cast<double>(framesShown_));
     }
 
     bool drain(Input& sink) {
@@ -223,9 +222,8 @@ private:
 
     static int clampTo(int value, int size) { return value < 0 ? 0 : value >= size ? size - 1 : value; }
 
-    std::vector<std::uint32_t> pending_;
+    std::vector<std::uint32_t> rgba_;
     bool framePending_ = false;
-    std::vector<std::uint8_t> rgba_;
     std::uint64_t framesShown_ = 0;
     int width_;
     int height_;

@@ -394,7 +394,22 @@ std::uint16_t DosFiles::changeDirectory(const char* path) {
     return kDosOk;
 }
 
+std::optional<std::uint16_t> DosFiles::attributesOfLastFound(std::string_view name) const {
+    if (name.find_first_of(":\\/") != std::string_view::npos || lastFound_.drive != current_)
+        return std::nullopt;
+    if (comparableName(name) != lastFound_.dosName || !lastFound_.answersFor(lastFound_.hostPath))
+        return std::nullopt;
+    if (directoryText(drives_[current_].current) != lastFound_.directoryText) return std::nullopt;
+    return static_cast<std::uint16_t>(lastFound_.attributes | lastFound_.readOnly);
+}
+
 std::uint16_t DosFiles::getFileAttributes(const char* name, bool& error) {
+    if (name != nullptr) {
+        if (auto known = attributesOfLastFound(name)) {
+            error = false;
+            return *known;
+        }
+    }
     ResolvedEntry entry;
     std::uint16_t code = resolveEntry(name, entry, &lastFound_);
     std::uint8_t readOnly = 0;
@@ -421,6 +436,7 @@ std::uint16_t DosFiles::findFirst(const char* pattern, std::uint16_t attributes)
     search.drive = parent.drive;
     search.relative = relativeOf(parent.directory);
     search.hostDirectory = hostDirectoryOf(parent.drive, parent.directory);
+    search.directoryText = directoryText(parent.directory);
     // One table per search: find-next works on it. The directory's stamp is
     // compared now, so that the search sees what the directory holds, but
     // a directory unchanged since it was last read is not read again.
@@ -501,6 +517,9 @@ bool DosFiles::fillTransferArea(Search& search) {
         lastFound_.attributes = attributes;
         attributes = static_cast<std::uint8_t>(attributes | readOnlyBit(st));
         lastFound_.hostPath = host;
+        lastFound_.drive = search.drive;
+        lastFound_.directoryText = search.directoryText;
+        lastFound_.dosName = name;
         lastFound_.readOnly = readOnlyBit(st);
         clock_gettime(CLOCK_MONOTONIC, &lastFound_.at);
 

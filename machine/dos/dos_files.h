@@ -120,6 +120,7 @@ private:
         std::string relative;        // its path beneath the root
         std::string parentRelative;  // its parent's, for ".."
         std::string hostDirectory;
+        std::string directoryText;  // as DOS names it
         std::shared_ptr<const DirectoryTable> table;
         dos_names::NameTemplate pattern{};
         std::uint8_t attributes = 0;
@@ -190,11 +191,18 @@ private:
     // stat said: a listing asks for that entry's attributes right after.
     struct LastFound {
         std::string hostPath;
+        std::uint8_t drive = 0;
+        std::string directoryText;  // of the directory searched, as DOS names it
+        std::string dosName;
         std::uint8_t attributes = 0;  // of a link, its target's
         std::uint8_t readOnly = 0;
         std::timespec at{};
         bool answersFor(const std::string& path) const;
     } lastFound_;
+    // The attributes of `name` when it is the entry find-next handed out
+    // last, in the current directory: a listing asks for each name it is
+    // given, and the answer is known without walking the path again.
+    std::optional<std::uint16_t> attributesOfLastFound(std::string_view name) const;
     bool diskChangePending_ = false;
     std::string problem_;
 };

@@ -159,6 +159,30 @@ TEST_F(DosFilesTest, AttributesThroughShortNames) {
     EXPECT_TRUE(error);
 }
 
+// A listing asks for the attributes of each name right after find-next gave
+// it; the answer is the entry's in the current directory, not the one of the
+// same name the last search found elsewhere.
+TEST_F(DosFilesTest, AttributesOfANameJustFoundAreThoseOfTheCurrentDirectory) {
+    tree.file("sub", "a file here, a directory in GAMES");
+    std::uint8_t dta[machine::kDtaSize] = {};
+    files.setDiskTransferArea(dta);
+    bool error = true;
+    for (std::uint16_t e = files.findFirst("GAMES\\*.*", 0x10); e == 0; e = files.findNext())
+        if (std::string(reinterpret_cast<const char*>(dta + machine::kDtaName)) == "SUB") break;
+    ASSERT_EQ(dta[machine::kDtaAttribute], 0x10);
+    EXPECT_EQ(files.getFileAttributes("SUB", error), 0x20);
+    EXPECT_FALSE(error);
+    ASSERT_EQ(files.changeDirectory("GAMES"), 0);
+    const std::vector<Found> listed = findAll(files, "*.*", 0x16);
+    ASSERT_EQ(listed.size(), 4u);
+    files.setDiskTransferArea(dta);
+    for (const Found& f : listed) {
+        ASSERT_EQ(files.findFirst(f.name.c_str(), 0x16), 0);
+        EXPECT_EQ(files.getFileAttributes(f.name.c_str(), error), f.attributes) << f.name;
+        EXPECT_EQ(files.getFileAttributes(("\\GAMES\\" + f.name).c_str(), error), f.attributes) << f.name;
+    }
+}
+
 TEST_F(DosFilesTest, ReadFileThroughShortNames) {
     auto read = files.readFile("C:\\GAMES\\ALONGN~1.TXT", 100);
     ASSERT_TRUE(read.ok()) << read.error();
@@ -398,6 +422,21 @@ TEST_F(DosJailTest, LinksOutOfTheDriveAreNeitherListedNorEnteredNorOpened) {
     EXPECT_TRUE(readable("ABSOLU~1\\A.TXT"));
     EXPECT_EQ(files.changeDirectory("INSIDE"), 0);
     EXPECT_EQ(currentDirectory(files), "INSIDE");
+}
+
+TEST_F(DosJailTest, ALinkJustFoundHasTheAttributesOfWhatItLeadsTo) {
+    std::uint8_t dta[machine::kDtaSize] = {};
+    files.setDiskTransferArea(dta);
+    std::vector<Found> asked;
+    for (std::uint16_t e = files.findFirst("*.*", 0x16); e == 0; e = files.findNext()) {
+        const char* name = reinterpret_cast<const char*>(dta + machine::kDtaName);
+        bool error = true;
+        const std::uint16_t attributes = files.getFileAttributes(name, error);
+        EXPECT_FALSE(error) << name;
+        asked.push_back({name, static_cast<std::uint8_t>(attributes)});
+    }
+    EXPECT_EQ(asked,
+              (std::vector<Found>{{"ABSOLU~1", 0x10}, {"FILE_IN", 0x20}, {"INSIDE", 0x10}, {"SUB", 0x10}}));
 }
 
 TEST_F(DosJailTest, ALinkSwappedWhileShownCannotSlipThrough) {

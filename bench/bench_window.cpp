@@ -6,6 +6,12 @@
 // the new screen (on a 1920 x 1080 desktop the chooser's mode opens the
 // window at 2x, 1280 x 960, which 1024 x 768 at 1x does not outgrow: the
 // window keeps its size and the screen is scaled into it).
+// BM_FreshWindowModeSwitchToPresented: the first switch from the chooser's
+// 640 x 480 to 1024 x 768 in a window of its own (opened and shown the
+// chooser outside the timing): at scale:1 the 640 x 480 window grows to
+// 1024 x 768 (its resize and move on the desktop, then the present); at
+// scale:2 the 1280 x 960 window keeps its size, the same switch without the
+// growth.
 // BM_ScaledPresent / BM_SdlUploadAndCopy: one 1024 x 768 frame into a
 // 1920 x 1080 window, through the display (sharp whole-number enlargement,
 // one smooth reduction, letterbox; handed to the display thread and waited
@@ -68,6 +74,42 @@ void BM_ModeSwitchToPresented(benchmark::State& state) {
 BENCHMARK(BM_ModeSwitchToPresented)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(40)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+void BM_FreshWindowModeSwitchToPresented(benchmark::State& state) {
+    if (!haveDisplay(state)) return;
+    const int scale = static_cast<int>(state.range(0));
+    const auto small = testFrame(640, 480, 0x1234), large = testFrame(1024, 768, 0x4321);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto opened = machine::openWindow(640, 480, scale);
+        if (!opened) {
+            state.SkipWithError(opened.error().c_str());
+            return;
+        }
+        auto display = std::move(opened).value();
+        // The chooser's screen, shown a few times as while the user reads it.
+        for (std::uint64_t shown = 1; shown <= 10; ++shown) {
+            display->show(small.data(), 640, 480);
+            while (display->framesPresented() < shown)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        state.ResumeTiming();
+        display->show(large.data(), 1024, 768);
+        while (display->framesPresented() < 11) std::this_thread::sleep_for(std::chrono::microseconds(50));
+        state.PauseTiming();
+        display.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FreshWindowModeSwitchToPresented)
+    ->ArgName("scale")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();

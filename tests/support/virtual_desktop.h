@@ -45,38 +45,17 @@ struct WindowGeometry {
 class VirtualDesktop {
 public:
     // Xvfb picks a free display number itself and writes it to a file, so
-    // other tests' servers never collide with this one.
+    // other tests' servers never collide with this one. X servers of other
+    // sessions on the same host can still hold a number's abstract socket
+    // unseen, and Xvfb then sometimes gives up, or ends soon after naming a
+    // number: a desktop that does not come up is started again, a few times.
     explicit VirtualDesktop(bool windowManager, const std::string& screen = "1024x768x24") {
-        const auto dir = scratchDirectory("desktop");
-        const auto numberFile = dir / "display";
-        server_ = spawnShell("exec Xvfb -displayfd 3 -screen 0 " + screen + " -nolisten tcp 3>'" +
-                             numberFile.string() + "' >/dev/null 2>&1");
-        pollUntil(
-            [&] {
-                const std::string text = readWholeFile(numberFile);
-                if (text.empty() || text.back() != '\n') return false;
-                display_ = ":" + text.substr(0, text.size() - 1);
-                return true;
-            },
-            20);
-        if (display_.empty()) return;
-        if (windowManager) {
-            manager_ = spawnShell("DISPLAY=" + display_ + " exec jwm >/dev/null 2>&1");
-            // jwm is up once it has said so on the root window.
-            auto managing = [&] {
-                return output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
-            };
-            if (!pollUntil(managing, 20)) return;
+        for (int attempt = 0; attempt < 3 && !ready_; ++attempt) {
+            if (attempt > 0) stop();
+            ready_ = start(windowManager, screen);
         }
-        ready_ = true;
     }
-    ~VirtualDesktop() {
-        for (pid_t pid : {manager_, server_})
-            if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-                kill(pid, SIGTERM);
-                waitForExit(pid, 5);
-            }
-    }
+    ~VirtualDesktop() { stop(); }
     VirtualDesktop(const VirtualDesktop&) = delete;
     VirtualDesktop& operator=(const VirtualDesktop&) = delete;
 
@@ -167,6 +146,46 @@ public:
     }
 
 private:
+    bool start(bool windowManager, const std::string& screen) {
+        const auto dir = scratchDirectory("desktop");
+        const auto numberFile = dir / "display";
+        display_.clear();
+        server_ = spawnShell("exec Xvfb -displayfd 3 -screen 0 " + screen + " -nolisten tcp 3>'" +
+                             numberFile.string() + "' >/dev/null 2>&1");
+        pollUntil(
+            [&] {
+                const std::string text = readWholeFile(numberFile);
+                if (!text.empty() && text.back() == '\n') {
+                    display_ = ":" + text.substr(0, text.size() - 1);
+                    return true;
+                }
+                return !running(server_);
+            },
+            20);
+        if (display_.empty() || !running(server_)) return false;
+        if (windowManager) {
+            manager_ = spawnShell("DISPLAY=" + display_ + " exec jwm >/dev/null 2>&1");
+            // jwm is up once it has said so on the root window.
+            auto managing = [&] {
+                return output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+            };
+            pollUntil([&] { return managing() || !running(manager_) || !running(server_); }, 20);
+            if (!running(manager_) || !running(server_) || !managing()) return false;
+        }
+        return true;
+    }
+    void stop() {
+        for (pid_t* pid : {&manager_, &server_}) {
+            if (*pid > 0 && waitpid(*pid, nullptr, WNOHANG) == 0) {
+                kill(*pid, SIGTERM);
+                waitForExit(*pid, 5);
+            }
+            *pid = -1;
+        }
+    }
+    // Whether the child `pid` still runs (a child that ended is reaped).
+    static bool running(pid_t pid) { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+
     std::string display_;
     pid_t server_ = -1;
     pid_t manager_ = -1;

@@ -1,7 +1,7 @@
 // A full-screen 1024 x 768 24-bit bitmap, as bmpshow and a background
 // picture meet it: decoding alone; drawing alone, in 16M colours (each pixel
-// its own colour) and in 256 colours (dithered, as its colours are not the
-// palette's); and the whole bitmap service (read from the DOS drive,
+// its own colour) and in 256 and 16 colours (dithered, as its colours are
+// not the palette's); and the whole bitmap service (read from the DOS drive,
 // decode, draw on a 1024 x 768 screen) through kvDrawBitmap, in 16M and in
 // 256 colours. The targets: the whole service in 16M colours under 10 ms;
 // drawing dithered in 256 colours within 3x of drawing in 16M colours. The
@@ -58,9 +58,9 @@ BENCHMARK(BM_DecodeBitmap24_1024x768)
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);
 
-// The argument: bits per pixel of the 1024 x 768 screen (24 or 8). The
-// first drawing in 256 colours fills the nearest-colour cache; the runs
-// after it are what a program redrawing the picture meets.
+// The argument: bits per pixel of the 1024 x 768 screen (24, 8 or 4). The
+// first drawing in 256 or 16 colours fills the nearest-colour cache; the
+// runs after it are what a program redrawing the picture meets.
 void BM_DrawPicture24_1024x768(benchmark::State& state) {
     auto decoded = driver::images::decodeBmp(makeBitmap24(1024, 768));
     if (!decoded.ok()) {
@@ -81,6 +81,7 @@ void BM_DrawPicture24_1024x768(benchmark::State& state) {
 BENCHMARK(BM_DrawPicture24_1024x768)
     ->Arg(24)
     ->Arg(8)
+    ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -33,42 +32,45 @@ std::uint32_t over(std::uint32_t argb, std::uint32_t under) {
 // - their sum, the pixel's value before rounding, is then held plus
 //   kStartBias + kAheadBias = 16384, a multiple of 16, so that shifting it
 //   right by 4 gives the rounded value (-255..510) plus 1024: its slot in
-//   the channel tables, 769..1534.
+//   the channel tables, 769..1534;
+// - what a pixel missed (channel - palette's channel, -255..255), which the
+//   row below takes in sixteenths, is held plus kMissBias.
 constexpr std::uint64_t kStartBias = 14336;
 constexpr std::uint64_t kAheadBias = 2048;
+constexpr std::uint64_t kMissBias = 256;
 constexpr std::uint64_t kChannels = 0x0000FFFFFFFFFFFF;
 constexpr std::uint64_t kNothingAhead = kAheadBias | kAheadBias << 16 | kAheadBias << 32;
+constexpr std::uint64_t kNothingMissed = kMissBias | kMissBias << 16 | kMissBias << 32;
 constexpr int kSlotBias = 1024;
 constexpr std::size_t kSlots = 1536;
 
-// Per channel and slot: the channel's rounded value clamped to 0..255,
-// times 7 and in its place in the word (`seven`), and the clamped value's
-// level in the nearest-colour cache moved to its place in the cell
-// (`level`). Blue's slot is read from the word as 16 times itself (its
-// place's bits 4-15), so its entries are 16 bytes apart.
+// Per channel and slot: the channel's rounded value clamped to 0..255 in
+// its place in the word (`clamped`), and the clamped value's level in the
+// nearest-colour cache moved to its place in the cell (`level`). Blue's
+// slot is read from the word as 16 times itself (its place's bits 4-15), so
+// its entries are 16 bytes apart.
 struct BlueSlot {
-    std::uint32_t seven = 0;
+    std::uint32_t clamped = 0;
     std::uint32_t level = 0;
     std::uint64_t unused = 0;
 };
 struct GreenSlot {
-    std::uint32_t seven = 0;
+    std::uint32_t clamped = 0;
     std::uint32_t level = 0;
 };
 struct ChannelTables {
     std::array<BlueSlot, kSlots> blue{};
     std::array<GreenSlot, kSlots> green{};
-    std::array<std::uint32_t, kSlots> redSeven{};  // moved to its place by the reader
+    std::array<std::uint32_t, kSlots> redClamped{};  // moved to its place by the reader
     std::array<std::uint32_t, kSlots> redLevel{};
     ChannelTables() {
         for (std::size_t slot = 0; slot < kSlots; ++slot) {
-            const int channel = std::clamp(static_cast<int>(slot) - kSlotBias, 0, 255);
-            const auto seven = static_cast<std::uint32_t>(7 * channel);
-            const auto level =
-                static_cast<std::uint32_t>(machine::Video::cellLevel(static_cast<std::uint32_t>(channel)));
-            blue[slot] = {seven, level, 0};
-            green[slot] = {seven << 16, level << 5};
-            redSeven[slot] = seven;
+            const auto channel =
+                static_cast<std::uint32_t>(std::clamp(static_cast<int>(slot) - kSlotBias, 0, 255));
+            const auto level = static_cast<std::uint32_t>(machine::Video::cellLevel(channel));
+            blue[slot] = {channel, level, 0};
+            green[slot] = {channel << 16, level << 5};
+            redClamped[slot] = channel;
             redLevel[slot] = level << 10;
         }
     }
@@ -92,15 +94,18 @@ public:
           colours_(colours),
           nearest_(video.nearestIndexes()),
           ahead_(256),
+          missed_(256),
           redCells_(kSlots),
           exceptions_(machine::Video::kCellWords),
           attention_(video.cellsNotLookedUp().begin(), video.cellsNotLookedUp().end()) {
         for (std::size_t i = 0; i < 256; ++i) {
             const std::uint32_t rgb = video.palette()[i];
-            auto behind = [](std::uint32_t channel) {
-                return kAheadBias - 7 * static_cast<std::uint64_t>(channel & 0xFF);
+            auto word = [rgb](std::uint64_t bias, std::uint64_t times) {
+                auto place = [&](int shift) { return bias - times * ((rgb >> shift) & 0xFF); };
+                return place(0) | place(8) << 16 | place(16) << 32;
             };
-            ahead_[i] = behind(rgb) | behind(rgb >> 8) << 16 | behind(rgb >> 16) << 32;
+            ahead_[i] = word(kAheadBias, 7);
+            missed_[i] = word(kMissBias, 1);
         }
         const ChannelTables& tables = channelTables();
         for (std::size_t slot = 0; slot < kSlots; ++slot) redCells_[slot] = nearest_ + tables.redLevel[slot];
@@ -120,26 +125,27 @@ public:
     // Where the nearest-colour cache holds the cells of red's level at this
     // slot: the cell's blue and green levels index it.
     const std::uint8_t* const* redCells() const { return redCells_.data(); }
-    // Per entry: kAheadBias - 7 * its channel, in each channel's place.
+    // Per entry, in each channel's place: kAheadBias - 7 * its channel.
     const std::uint64_t* ahead() const { return ahead_.data(); }
+    // Per entry, in each channel's place: kMissBias - its channel.
+    const std::uint64_t* missed() const { return missed_.data(); }
 
     // The entry that a pixel gets, read from the cache at `entry` unless
-    // the cell needs attention; `sevens` is the word of the pixel's clamped
-    // channels times 7.
-    std::size_t indexAt(const std::uint8_t* entry, std::uint64_t sevens) {
+    // the cell needs attention; `clamped` is the word of the pixel's
+    // clamped channels.
+    std::size_t indexAt(const std::uint8_t* entry, std::uint64_t clamped) {
         const auto cell = static_cast<std::size_t>(entry - nearest_);
         if ((attention_[cell >> 6] >> (cell & 63)) & 1) [[unlikely]]
-            return lookUp(cell, sevens);
+            return lookUp(cell, clamped);
         return *entry;
     }
 
 private:
-    // A cell not looked up yet, or one holding a palette colour that does
-    // not take the cell's nearest entry.
-    std::size_t lookUp(std::size_t cell, std::uint64_t sevens) {
+    // Kept out of the pixel loop, which it would crowd.
+    [[gnu::noinline]] std::size_t lookUp(std::size_t cell, std::uint64_t clamped) {
         if ((exceptions_[cell >> 6] >> (cell & 63)) & 1) {
-            auto channel = [sevens](int shift) {
-                return static_cast<std::uint32_t>((sevens >> shift) & 0xFFFF) / 7;
+            auto channel = [clamped](int shift) {
+                return static_cast<std::uint32_t>((clamped >> shift) & 0xFF);
             };
             return colours_.paletteEntryOf(channel(32) << 16 | channel(16) << 8 | channel(0), cell) >> 24;
         }
@@ -151,105 +157,176 @@ private:
     const ColourMapper& colours_;
     const std::uint8_t* nearest_;
     std::vector<std::uint64_t> ahead_;
+    std::vector<std::uint64_t> missed_;
     std::vector<const std::uint8_t*> redCells_;
     std::vector<std::uint64_t> exceptions_;  // one bit a cell
     std::vector<std::uint64_t> attention_;   // one bit a cell: not looked up yet, or an exception
 };
 
-// Per pixel, four 16-bit places, blue, green, red and a spare, so that the
-// pass over a whole row vectorises and the pixel loop reads or writes a
-// pixel as one word: `start`, the pixel's start (biased, as above; the spare
-// place is garbage, dropped as it is read); `ahead`, what the pixel passed
-// on (biased, as above). Both have a spare pixel on each side (pixel i's
-// places are 4 * (i + 1) on): the pixels there pass nothing on, and the
-// last pixel of a row may read a next start.
+// One row's words, per pixel four 16-bit places (blue, green, red and a
+// spare), so that the passes over a whole row vectorise and the pixel loop
+// reads or writes a pixel as one word. Each has two spare pixels on each
+// side (pixel i's places are 4 * (i + kSpare) on), holding `fill`: the
+// pixels there missed nothing, and those at a row's ends may read past it.
 constexpr std::ptrdiff_t kPlaces = 4;
-struct RowState {
-    explicit RowState(std::size_t width)
-        : start((width + 2) * kPlaces), ahead((width + 2) * kPlaces), colours(width) {
-        for (std::size_t i = 0; i < ahead.size(); ++i)
-            ahead[i] = i % kPlaces == 3 ? 0 : static_cast<std::uint16_t>(kAheadBias);
+constexpr std::ptrdiff_t kSpare = 2;
+class RowWords {
+public:
+    explicit RowWords(std::ptrdiff_t width, std::uint64_t fill = 0)
+        : places_(static_cast<std::size_t>((width + 2 * kSpare) * kPlaces)) {
+        for (std::ptrdiff_t i = -kSpare; i < width + kSpare; ++i) set(i, fill);
     }
-    std::uint64_t startOf(std::ptrdiff_t i) const {
+    std::uint64_t at(std::ptrdiff_t i) const {
         std::uint64_t word = 0;
-        std::memcpy(&word, start.data() + (i + 1) * kPlaces, sizeof word);
-        return word & kChannels;
+        std::memcpy(&word, places_.data() + (i + kSpare) * kPlaces, sizeof word);
+        return word;
     }
-    void setAhead(std::ptrdiff_t i, std::uint64_t word) {
-        std::memcpy(ahead.data() + (i + 1) * kPlaces, &word, sizeof word);
+    void set(std::ptrdiff_t i, std::uint64_t word) {
+        std::memcpy(places_.data() + (i + kSpare) * kPlaces, &word, sizeof word);
     }
-    std::vector<std::uint16_t> start, ahead;
-    std::vector<std::uint32_t> colours;  // a translucent row's colours over the screen
+    // Pixel 0's first place.
+    std::uint16_t* places() { return places_.data() + kSpare * kPlaces; }
+    const std::uint16_t* places() const { return places_.data() + kSpare * kPlaces; }
+
+private:
+    std::vector<std::uint16_t> places_;
 };
 
-// What the row before passed to each pixel: 1, 5 and 3 sixteenths of the
-// misses of the pixels before, at and after it in that row's order
-// (`Step`). A miss is recovered from 7 times it exactly by multiplying with
-// the inverse of 7 modulo 2^16; all sums are taken modulo 2^16, where the
-// biased results lie. The pixels' bytes are their places' channels (blue,
-// green, red, alpha in memory order).
-template <int Step>
-void startRow(const std::uint32_t* colours, RowState& row, std::ptrdiff_t width) {
+// A row's starts (`WithAbove`), or its colours' part of them alone (the row
+// above not done yet), from its colours and the misses of the row above,
+// which ran in the order of `AboveStep`: 1, 5 and 3 sixteenths of the
+// misses of the pixels before, at and after each pixel in that order. The
+// spare place is garbage, dropped as the pixel loop reads it. The pixels'
+// bytes are their places' channels (blue, green, red, alpha in memory
+// order); sums are taken modulo 2^16, where the biased results lie.
+constexpr std::uint32_t kColourBias = 8 + kStartBias - 9 * kMissBias;
+template <int AboveStep, bool WithAbove>
+void startRow(const std::uint32_t* colours, const RowWords& above, RowWords& starts, std::ptrdiff_t width) {
     static_assert(std::endian::native == std::endian::little, "a pixel's bytes are blue, green, red, alpha");
-    constexpr std::uint32_t kInverseOf7 = 0x6DB7;  // 7 * 0x6DB7 = 3 * 65536 + 1
     const auto* bytes = reinterpret_cast<const unsigned char*>(colours);
-    const std::uint16_t* ahead = row.ahead.data() + kPlaces;
-    std::uint16_t* start = row.start.data() + kPlaces;
-    auto miss = [](std::uint16_t passed) {
-        return static_cast<std::uint16_t>((passed - kAheadBias) * kInverseOf7);
-    };
+    const std::uint16_t* missed = above.places();
+    std::uint16_t* start = starts.places();
     for (std::ptrdiff_t k = 0; k < width * kPlaces; ++k) {
-        const std::uint32_t carried =
-            miss(ahead[k - Step * kPlaces]) + 5u * miss(ahead[k]) + 3u * miss(ahead[k + Step * kPlaces]);
-        start[k] = static_cast<std::uint16_t>(16u * bytes[k] + 8u + carried + kStartBias);
+        std::uint32_t sum = 16u * bytes[k] + kColourBias;
+        if constexpr (WithAbove)
+            sum += missed[k - AboveStep * kPlaces] + 5u * missed[k] + 3u * missed[k + AboveStep * kPlaces];
+        start[k] = static_cast<std::uint16_t>(sum);
     }
 }
 
-// One row in the order of `Step` (+1 left to right, -1 right to left). Each
-// pixel waits for what the one before it passes on, so that chain is kept
-// short: everything that does not depend on it was done by startRow; each
-// slot is one shift or mask of the word away; the next start plus the
-// clamped channels times 7 are summed while the palette entry is looked
-// up, leaving one addition after it is known.
-template <int Step, bool MayBeTransparent>
-void ditherRow(PaletteTables& palette, const std::uint32_t* from, std::uint32_t* to, RowState& row,
-               std::ptrdiff_t width) {
-    const ChannelTables& tables = channelTables();
-    const BlueSlot* blue = tables.blue.data();
-    const GreenSlot* green = tables.green.data();
-    const std::uint32_t* redSeven = tables.redSeven.data();
-    const std::uint8_t* const* redCells = palette.redCells();
-    const std::uint64_t* ahead = palette.ahead();
-    const std::ptrdiff_t first = Step > 0 ? 0 : width - 1;
-    std::uint64_t value = row.startOf(first) + kNothingAhead;
-    for (std::ptrdiff_t n = 0; n < width; ++n) {
-        const std::ptrdiff_t i = Step > 0 ? n : width - 1 - n;
-        const std::uint64_t nextStart = row.startOf(i + Step);
-        if constexpr (MayBeTransparent) {
-            if ((from[i] >> 24) == 0) {  // a transparent pixel passes nothing on
-                row.setAhead(i, kNothingAhead);
-                value = nextStart + kNothingAhead;
-                continue;
-            }
+// The part of a row in flight: its pixels, the screen under them, its
+// starts (or, when the row above is in flight too, its colours' part of
+// them and that row's misses), its own misses, and the value its next
+// pixel starts from.
+struct RowInFlight {
+    const std::uint32_t* from;
+    std::uint32_t* to;
+    const RowWords* starts;
+    const RowWords* above;  // the row above, running the same way; null once it is done
+    RowWords* missed;
+    std::uint64_t value = 0;
+};
+
+// Pixel i of a row running in the order of `Step` (+1 left to right, -1
+// right to left). Each pixel waits for what the one before it passes on,
+// so that chain is kept short: everything that does not depend on it was
+// done before; each slot is one shift or mask of the word away; the next
+// start plus the clamped channels times 7 are summed while the palette
+// entry is looked up, leaving one addition after it is known.
+template <int Step, bool MayBeTransparent, bool AboveInFlight>
+[[gnu::always_inline]] inline void ditherPixel(PaletteTables& palette, const ChannelTables& tables,
+                                               RowInFlight& row, std::ptrdiff_t i) {
+    std::uint64_t nextStart = row.starts->at(i + Step);
+    if constexpr (AboveInFlight) {
+        const RowWords& above = *row.above;
+        nextStart += above.at(i) + 5 * above.at(i + Step) + 3 * above.at(i + 2 * Step);
+    }
+    nextStart &= kChannels;
+    if constexpr (MayBeTransparent) {
+        if ((row.from[i] >> 24) == 0) {  // a transparent pixel passes nothing on
+            row.missed->set(i, kNothingMissed);
+            row.value = nextStart + kNothingAhead;
+            return;
         }
-        const auto low = static_cast<std::uint32_t>(value);
-        const BlueSlot& b = blue[(low & 0xFFF0) / sizeof(BlueSlot)];
-        const GreenSlot& g = green[low >> 20];
-        const std::size_t r = value >> 36;
-        const std::uint64_t sevens = b.seven | g.seven | static_cast<std::uint64_t>(redSeven[r]) << 32;
-        const std::size_t index = palette.indexAt(redCells[r] + (b.level | g.level), sevens);
-        to[i] = static_cast<std::uint32_t>(index);
-        const std::uint64_t passed = sevens + ahead[index];
-        row.setAhead(i, passed);
-        value = (nextStart + sevens) + ahead[index];
+    }
+    const std::uint64_t value = row.value;
+    const auto low = static_cast<std::uint32_t>(value);
+    const BlueSlot& b = tables.blue[(low & 0xFFF0) / sizeof(BlueSlot)];
+    const GreenSlot& g = tables.green[low >> 20];
+    const std::size_t r = value >> 36;
+    const std::uint64_t clamped =
+        b.clamped | g.clamped | static_cast<std::uint64_t>(tables.redClamped[r]) << 32;
+    const std::size_t index = palette.indexAt(palette.redCells()[r] + (b.level | g.level), clamped);
+    row.to[i] = static_cast<std::uint32_t>(index);
+    row.missed->set(i, clamped + palette.missed()[index]);
+    const std::uint64_t sevens = (clamped << 3) - clamped;
+    row.value = (nextStart + sevens) + palette.ahead()[index];
+}
+
+template <int Step, bool AboveInFlight>
+void startRowInFlight(RowInFlight& row, std::ptrdiff_t width) {
+    const std::ptrdiff_t first = Step > 0 ? 0 : width - 1;
+    std::uint64_t start = row.starts->at(first);
+    if constexpr (AboveInFlight) {
+        const RowWords& above = *row.above;
+        start += above.at(first - Step) + 5 * above.at(first) + 3 * above.at(first + Step);
+    }
+    row.value = (start & kChannels) + kNothingAhead;
+}
+
+// Rows go in bands of kBand rows (the last band may have fewer), all of a
+// band's rows in the same order, the bands alternately left to right and
+// right to left. Each row of a band runs kLag pixels behind the one above
+// it, so that the pixels it takes misses from are done: the rows' chains
+// from pixel to pixel do not wait for each other, and the processor works
+// on them at once.
+constexpr int kBand = 2;
+constexpr std::ptrdiff_t kLag = 3;
+template <int Step, bool MayBeTransparent, int Rows>
+void ditherBand(PaletteTables& palette, const std::array<RowInFlight, kBand>& band, std::ptrdiff_t width) {
+    std::array<RowInFlight, Rows> rows;  // locals the compiler keeps in registers
+    std::copy_n(band.begin(), Rows, rows.begin());
+    const ChannelTables& tables = channelTables();
+    auto at = [width](std::ptrdiff_t n) { return Step > 0 ? n : width - 1 - n; };
+    startRowInFlight<Step, false>(rows[0], width);
+    for (std::ptrdiff_t n = 0; n < width + (Rows - 1) * kLag; ++n) {
+        if (n < width) ditherPixel<Step, MayBeTransparent, false>(palette, tables, rows[0], at(n));
+        for (std::size_t r = 1; r < Rows; ++r) {
+            const std::ptrdiff_t m = n - static_cast<std::ptrdiff_t>(r) * kLag;
+            if (m < 0 || m >= width) continue;
+            if (m == 0) startRowInFlight<Step, true>(rows[r], width);
+            ditherPixel<Step, MayBeTransparent, true>(palette, tables, rows[r], at(m));
+        }
     }
 }
 
 template <int Step, bool MayBeTransparent>
-void startAndDitherRow(PaletteTables& palette, const std::uint32_t* pixels, const std::uint32_t* from,
-                       std::uint32_t* to, RowState& row, std::ptrdiff_t width) {
-    startRow<-Step>(pixels, row, width);  // the row before ran the other way
-    ditherRow<Step, MayBeTransparent>(palette, from, to, row, width);
+void ditherBand(PaletteTables& palette, const std::array<RowInFlight, kBand>& band, int rows,
+                std::ptrdiff_t width) {
+    static_assert(kBand == 2, "a band of two rows, or the last row alone");
+    if (rows == 2)
+        ditherBand<Step, MayBeTransparent, 2>(palette, band, width);
+    else
+        ditherBand<Step, MayBeTransparent, 1>(palette, band, width);
+}
+
+// A translucent row's colours are seen over the screen under them, which
+// the row has not drawn on yet; an opaque row's are its own. Gives the
+// colours and whether the row may have transparent pixels.
+const std::uint32_t* rowColours(const std::uint32_t* from, const std::uint32_t* to, std::ptrdiff_t width,
+                                const std::array<std::uint32_t, 256>& palette,
+                                std::vector<std::uint32_t>& seen, bool& mayBeTransparent) {
+    std::uint32_t opaque = 0xFF000000;
+    for (std::ptrdiff_t i = 0; i < width; ++i) opaque &= from[i];
+    mayBeTransparent = opaque != 0xFF000000;
+    if (!mayBeTransparent) return from;
+    for (std::ptrdiff_t i = 0; i < width; ++i) {
+        const std::uint32_t argb = from[i];
+        const std::uint32_t alpha = argb >> 24;
+        seen[static_cast<std::size_t>(i)] =
+            alpha == 0xFF || alpha == 0 ? argb : over(argb, palette[to[i] & 0xFF]);
+    }
+    return seen.data();
 }
 
 }  // namespace
@@ -258,40 +335,44 @@ void drawDithered(machine::Video& video, const ColourMapper& colours, const imag
                   int y, const Rect& visible) {
     const auto width = static_cast<std::ptrdiff_t>(visible.width());
     const auto stride = static_cast<std::size_t>(video.width());
-    const std::array<std::uint32_t, 256>& palette = video.palette();
-    PaletteTables paletteTables(video, colours);
-    RowState row(static_cast<std::size_t>(width));  // no misses before the top row
-    for (int sy = visible.y1; sy <= visible.y2; ++sy) {
-        const std::uint32_t* from =
-            picture.argb.data() + static_cast<std::size_t>(sy - y) * static_cast<std::size_t>(picture.width) +
-            static_cast<std::size_t>(visible.x1 - x);
-        std::uint32_t* to =
-            video.pixels() + static_cast<std::size_t>(sy) * stride + static_cast<std::size_t>(visible.x1);
-        std::uint32_t opaque = 0xFF000000;
-        for (std::ptrdiff_t i = 0; i < width; ++i) opaque &= from[i];
-        const std::uint32_t* pixels = from;
-        if (opaque != 0xFF000000) {
-            // Translucent pixels are seen over the screen under them, which
-            // the row has not drawn on yet.
-            for (std::ptrdiff_t i = 0; i < width; ++i) {
-                const std::uint32_t argb = from[i];
-                const std::uint32_t alpha = argb >> 24;
-                row.colours[static_cast<std::size_t>(i)] =
-                    alpha == 0xFF || alpha == 0 ? argb : over(argb, palette[to[i] & 0xFF]);
-            }
-            pixels = row.colours.data();
-        }
-        const bool rightward = (sy - visible.y1) % 2 == 0;
-        if (opaque == 0xFF000000) {
-            if (rightward)
-                startAndDitherRow<1, false>(paletteTables, pixels, from, to, row, width);
+    PaletteTables palette(video, colours);
+    // Per row of a band: its starts, its misses (none above the top), the
+    // colours its translucent pixels are seen in.
+    std::vector<RowWords> starts(kBand, RowWords(width)), missed(kBand, RowWords(width, kNothingMissed));
+    std::vector<std::vector<std::uint32_t>> seen(kBand,
+                                                 std::vector<std::uint32_t>(static_cast<std::size_t>(width)));
+    for (int top = visible.y1; top <= visible.y2; top += kBand) {
+        const int rows = std::min(kBand, visible.y2 - top + 1);
+        const bool rightward = (top - visible.y1) / kBand % 2 == 0;
+        std::array<RowInFlight, kBand> band{};
+        bool mayBeTransparent = false;
+        for (int r = 0; r < rows; ++r) {
+            const auto k = static_cast<std::size_t>(r);
+            const int sy = top + r;
+            const std::uint32_t* from =
+                picture.argb.data() +
+                static_cast<std::size_t>(sy - y) * static_cast<std::size_t>(picture.width) +
+                static_cast<std::size_t>(visible.x1 - x);
+            std::uint32_t* to =
+                video.pixels() + static_cast<std::size_t>(sy) * stride + static_cast<std::size_t>(visible.x1);
+            bool transparent = false;
+            const std::uint32_t* seenColours =
+                rowColours(from, to, width, video.palette(), seen[k], transparent);
+            mayBeTransparent = mayBeTransparent || transparent;
+            if (r > 0)  // the row above is in flight: its misses are added as they come
+                startRow<1, false>(seenColours, missed[k - 1], starts[k], width);
+            else if (rightward)  // the row above, the last of the band before, ran the other way
+                startRow<-1, true>(seenColours, missed[kBand - 1], starts[k], width);
             else
-                startAndDitherRow<-1, false>(paletteTables, pixels, from, to, row, width);
-        } else if (rightward) {
-            startAndDitherRow<1, true>(paletteTables, pixels, from, to, row, width);
-        } else {
-            startAndDitherRow<-1, true>(paletteTables, pixels, from, to, row, width);
+                startRow<1, true>(seenColours, missed[kBand - 1], starts[k], width);
+            band[k] = {from, to, &starts[k], r > 0 ? &missed[k - 1] : nullptr, &missed[k]};
         }
+        if (rightward)
+            mayBeTransparent ? ditherBand<1, true>(palette, band, rows, width)
+                             : ditherBand<1, false>(palette, band, rows, width);
+        else
+            mayBeTransparent ? ditherBand<-1, true>(palette, band, rows, width)
+                             : ditherBand<-1, false>(palette, band, rows, width);
     }
 }
 

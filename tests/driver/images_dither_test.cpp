@@ -127,7 +127,10 @@ std::vector<std::uint32_t> plainDithering(const machine::Video& video, const Pic
     std::vector<std::array<int, 3>> above(static_cast<std::size_t>(width)), row(above.size());
     for (int k = 0; k <= visible.y2 - visible.y1; ++k) {
         const int sy = visible.y1 + k;
-        const int step = k % 2 == 0 ? 1 : -1;
+        // Rows go two by two, the pairs alternately left to right and right
+        // to left.
+        const int step = k / 2 % 2 == 0 ? 1 : -1;
+        const int aboveStep = k % 2 == 1 ? step : -step;
         std::array<int, 3> fromBefore{0, 0, 0};
         for (int n = 0; n < width; ++n) {
             const int i = step > 0 ? n : width - 1 - n;
@@ -153,10 +156,11 @@ std::vector<std::uint32_t> plainDithering(const machine::Video& video, const Pic
             std::uint32_t rgb = 0;
             std::array<int, 3> value{};
             for (int c = 0; c < 3; ++c) {
-                // The row above ran the other way: its pixel before this one
-                // in its order passes 1/16, the one at it 5/16, after it 3/16.
-                const int carried = 7 * fromBefore[static_cast<std::size_t>(c)] + missedAbove(i + step, c) +
-                                    5 * missedAbove(i, c) + 3 * missedAbove(i - step, c);
+                // Of the row above, the pixel before this one in its order
+                // passes 1/16, the one at it 5/16, the one after it 3/16.
+                const int carried = 7 * fromBefore[static_cast<std::size_t>(c)] +
+                                    missedAbove(i - aboveStep, c) + 5 * missedAbove(i, c) +
+                                    3 * missedAbove(i + aboveStep, c);
                 const int channel = static_cast<int>((argb >> (16 - 8 * c)) & 0xFF);
                 value[static_cast<std::size_t>(c)] = std::clamp((16 * channel + 8 + carried) >> 4, 0, 255);
                 rgb = rgb << 8 | static_cast<std::uint32_t>(value[static_cast<std::size_t>(c)]);

@@ -26,6 +26,7 @@
 
 #include "machine/host/display/display.h"
 #include "machine/host/display/sdl_keys.h"
+#include "machine/host/display/sdl_wait.h"
 #include "machine/host/display/viewport.h"
 #include "machine/host/display/x11_faults.h"
 #include "machine/machine.h"
@@ -52,10 +53,7 @@ public:
         stopping_ = true;
         const bool lost = !lost_.empty();
         lock.unlock();
-        // After a loss the display thread may be caught inside SDL holding
-        // its event queue, so it is not woken: it looks at `stopping_`
-        // within 100 ms of its own accord.
-        if (!lost) wake();
+        wake();
         if (!thread_.joinable()) return;
         lock.lock();
         // A thread caught in the window system's calls over a connection
@@ -72,6 +70,8 @@ public:
 
     // Starts the display thread and waits until it has opened the window.
     Result<void> start() {
+        if (!wait_.ready())
+            return Failure{std::string("cannot open a window: ") + std::strerror(wait_.error())};
         thread_ = std::thread([this] { run(); });
         std::unique_lock<std::mutex> lock(mutex_);
         started_.wait(lock, [this] { return opened_ || !error_.empty(); });
@@ -130,13 +130,9 @@ public:
     }
 
 private:
-    // Wakes the display thread out of its wait for SDL events.
-    void wake() {
-        if (wakeEvent_ == static_cast<Uint32>(-1)) return;
-        SDL_Event event{};
-        event.type = wakeEvent_;
-        SDL_PushEvent(&event);
-    }
+    // Wakes the display thread out of its wait for events. The program's
+    // thread makes no SDL call (sdl_wait.h says why).
+    void wake() { wait_.wake(); }
 
     // ------------------------------------------------------ display thread
     void run() {
@@ -160,20 +156,25 @@ private:
         std::vector<std::uint32_t> frame;
         auto nextProbe = std::chrono::steady_clock::now();
         for (;;) {
-            SDL_Event event;
             std::vector<InputEvent> translated;
             bool closedNow = false;
-            if (SDL_WaitEventTimeout(&event, 100)) {
-                do {
+            bool busy = false;
+            // Once the host took the window away, the desktop is left alone:
+            // its calls could only wait on a connection that is gone.
+            if (lost().empty()) {
+                SDL_Event event;
+                while (SDL_PollEvent(&event)) {
+                    busy = true;
                     if (!translate(event, translated)) closedNow = true;
-                } while (SDL_PollEvent(&event));
-            }
-            // Twice a second, the desktop is asked whether it is still there.
-            // A close that comes with the desktop's end is the desktop's end:
-            // SDL also reports a lost connection as a request to quit.
-            if (const auto now = std::chrono::steady_clock::now(); now >= nextProbe || closedNow) {
-                x11::probeConnection(window_);
-                nextProbe = now + std::chrono::milliseconds(500);
+                }
+                // Twice a second, the desktop is asked whether it is still
+                // there. A close that comes with the desktop's end is the
+                // desktop's end: SDL also reports a lost connection as a
+                // request to quit.
+                if (const auto now = std::chrono::steady_clock::now(); now >= nextProbe || closedNow) {
+                    x11::probeConnection(window_);
+                    nextProbe = now + std::chrono::milliseconds(500);
+                }
             }
             const std::string lostNow = lost();
             bool haveFrame = false;
@@ -210,14 +211,20 @@ private:
             }
             // Once the host took the window away nothing is drawn: the
             // program is told, and ends the run.
-            if (!lostNow.empty()) continue;
+            if (!lostNow.empty()) {
+                wait_.sleepAway(100);
+                continue;
+            }
             if (haveFrame) {
                 upload(frame, width, height);
                 redrawNeeded_ = true;
             }
+            busy = busy || redrawNeeded_ || warp;
             if (redrawNeeded_) redraw();
             if (haveFrame) framesPresented_.store(frameNumber);
             if (warp) warpPointer(warpX, warpY);
+            // Drawing may have brought events in: they are looked at first.
+            if (!busy) wait_.sleep(window_, 100);
         }
         // A window the host took away is not torn down: SDL would wait for
         // the window's unmap, which never comes for a window that is gone
@@ -317,7 +324,6 @@ private:
             close();
             return Failure{scaleRefusal("the largest texture", maxTexture_, maxTexture_)};
         }
-        wakeEvent_ = SDL_RegisterEvents(1);
         SDL_ShowCursor(SDL_DISABLE);  // the driver draws its own pointer
         SDL_StartTextInput();
         return {};
@@ -602,8 +608,7 @@ private:
     int warpX_ = 0;
     int warpY_ = 0;
     bool notifyPointer_ = false;
-    // Registered before the window is reported open; read-only afterwards.
-    Uint32 wakeEvent_ = static_cast<Uint32>(-1);
+    DisplayThreadWait wait_;
     // Written by the display thread, read by the program's.
     std::atomic<bool> pointerOver_{true};
     std::atomic<std::uint64_t> framesPresented_{0};

@@ -129,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "the window is gone: another program destroyed it"},
         FaultCase{"WindowDestroyedDuringPixels", When::DuringPixels, windowClose, 1, "the window is gone"},
         FaultCase{"ServerGone", When::AtTheChooser, serverGone, 1, kConnectionLost},
+        FaultCase{"ServerGoneDuringPixels", When::DuringPixels, serverGone, 1, kConnectionLost},
         FaultCase{"ClosedByTheUser", When::DuringPixels, closeBox, 0, nullptr},
         FaultCase{"TerminateSignalDuringPixels", When::DuringPixels, terminateSignal, 0, nullptr},
         FaultCase{"InterruptSignal", When::AtTheChooser, interruptSignal, 0, nullptr}),

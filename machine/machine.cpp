@@ -81,16 +81,19 @@ void Machine::interrupt(std::uint8_t vector, Registers& regs) {
     const std::uint32_t target = Memory::linear(segment, offset);
     for (const auto& entry : entryPoints_) {
         if (entry.linear != target) continue;
-        if (vector == kDriverVector && trace_->enabled()) {
-            const Registers sent = regs;
+        if (vector == kDriverVector && trace_->enabled())
+            interruptTraced(entry, vector, regs);
+        else
             entry.handler(entry.context, regs);
-            trace_->write(formatTraceLine(vector, sent, regs));
-        } else {
-            entry.handler(entry.context, regs);
-        }
         break;
     }
     tick();
+}
+
+void Machine::interruptTraced(const EntryPoint& entry, std::uint8_t vector, Registers& regs) {
+    const Registers sent = regs;
+    entry.handler(entry.context, regs);
+    trace_->write(formatTraceLine(vector, sent, regs));
 }
 
 // While a program draws without waiting, the window shows its progress: a
@@ -323,11 +326,15 @@ Machine& boot(Settings settings) {
     return *theMachine;
 }
 
+namespace {
+[[noreturn, gnu::noinline, gnu::cold]] void usedBeforeBoot() {
+    std::fputs("kvis: the machine was used before it was booted\n", stderr);
+    std::abort();
+}
+}  // namespace
+
 Machine& pc() {
-    if (!theMachine) {
-        std::fputs("kvis: the machine was used before it was booted\n", stderr);
-        std::abort();
-    }
+    if (!theMachine) usedBeforeBoot();
     return *theMachine;
 }
 

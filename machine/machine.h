@@ -156,6 +156,11 @@ private:
     // tick's rare part: a stop signal, and with a window the progress frame
     // and the window's pump when they are due.
     void checkTime();
+    struct EntryPoint;
+    // A driver request while tracing: the trace line needs the registers as
+    // sent and a string. (Out of line, so an untraced request needs no stack
+    // frame for them.)
+    [[gnu::noinline]] void interruptTraced(const EntryPoint& entry, std::uint8_t vector, Registers& regs);
     Settings settings_;
     std::unique_ptr<Memory> memory_;
     std::unique_ptr<Video> video_;

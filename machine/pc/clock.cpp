@@ -70,14 +70,7 @@ std::uint32_t Clock::realTicks() const {
     return static_cast<std::uint32_t>(ticks % kTicksPerDay);
 }
 
-std::uint32_t Clock::read(std::uint64_t requests) {
-    if (kind_ == ClockKind::Steady) {
-        if (++steadyReadsInTick_ == kSteadyReadsPerTick) {
-            steadyReadsInTick_ = 0;
-            if (++steadyTicks_ == kTicksPerDay) steadyTicks_ = 0;
-        }
-        return steadyTicks_;
-    }
+std::uint32_t Clock::readReal(std::uint64_t requests) {
     // While the program draws (driver requests between reads), a tick count
     // a few microseconds old is as good as a fresh one: drawdemo reads the
     // clock three times a pixel.

@@ -35,7 +35,14 @@ public:
     explicit Clock(ClockKind kind);
     ClockKind kind() const { return kind_; }
     // `requests`: the machine's driver request count, to tell a busy wait.
-    std::uint32_t read(std::uint64_t requests);
+    std::uint32_t read(std::uint64_t requests) {
+        if (kind_ != ClockKind::Steady) return readReal(requests);
+        if (++steadyReadsInTick_ == kSteadyReadsPerTick) {
+            steadyReadsInTick_ = 0;
+            if (++steadyTicks_ == kTicksPerDay) steadyTicks_ = 0;
+        }
+        return steadyTicks_;
+    }
     // For tests of waits across midnight.
     void setSteadyTicks(std::uint32_t ticks) {
         steadyTicks_ = ticks % kTicksPerDay;
@@ -47,6 +54,10 @@ public:
     std::int64_t peekUptimeMs() const;
 
 private:
+    // Kept out of line, so that a drawing loop's read is a few instructions
+    // wherever it is inlined: the real clock's reading needs a stack frame,
+    // and it may pause the program (which the browser build instruments).
+    [[gnu::noinline]] std::uint32_t readReal(std::uint64_t requests);
     std::uint32_t realTicks() const;
     std::uint32_t fetch(std::uint64_t requests);
     ClockKind kind_;

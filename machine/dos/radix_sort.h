@@ -1,27 +1,30 @@
 // A stable sort of fixed-size keys a byte at a time, for the directory read.
 //
-// A directory of many thousands of names is sorted twice while it is read
-// (its numbered names, then its entries by short name); comparing keys takes
-// about seventeen rounds for 100,000 of them, where a byte-wise sort takes
-// one pass per byte that differs. A byte that every key shares costs one
-// counting pass and moves nothing.
+// A directory of many thousands of names is sorted while it is read (its
+// entries by short name, its names that fit 8.3); comparing keys takes about
+// seventeen rounds for 100,000 of them, where a byte-wise sort takes one pass
+// per byte that differs. A byte that every key shares moves nothing.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
 namespace machine {
 
-// Sorts `records` by the first `keyBytes` bytes of the key that keyOf(record)
-// gives (an array of 64-bit words, compared as big-endian bytes), stably:
-// records with equal keys keep their order. Only the bytes that differ
-// somewhere are counted and sorted by.
+namespace radix_detail {
+
+// The records sorted by the bytes that differ among them, least significant
+// first. Many keys share long stretches (the names of one directory mostly
+// differ in a few bytes of a few places), so a large set is first split by
+// its most significant differing byte, and each part sorted by the bytes that
+// differ within it; parts too small to gain from that are compared.
 template <typename Record, typename KeyOf>
-void sortByKeyBytes(std::vector<Record>& records, std::size_t keyBytes, KeyOf keyOf) {
+void sortPart(std::span<Record> records, std::vector<Record>& scratch, std::size_t keyBytes, KeyOf keyOf) {
     if (records.size() < 2) return;
     using Key = decltype(keyOf(records.front()));
     Key all = keyOf(records.front());  // the bits every key has
@@ -43,6 +46,44 @@ void sortByKeyBytes(std::vector<Record>& records, std::size_t keyBytes, KeyOf ke
         if (((all[digit.word] ^ any[digit.word]) >> digit.shift & 0xFF) != 0) varying.push_back(digit);
     }
     if (varying.empty()) return;
+    auto scatter = [&](const Digit& digit, std::array<std::size_t, 256>& at) {
+        std::size_t sum = 0;
+        for (std::size_t& count : at) sum += std::exchange(count, sum);
+        scratch.resize(records.size());
+        for (const Record& r : records) scratch[at[keyOf(r)[digit.word] >> digit.shift & 0xFF]++] = r;
+        std::copy(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(records.size()),
+                  records.begin());
+    };
+
+    constexpr std::size_t kSplitAt = 4096;  // records worth a part's own counting
+    constexpr std::size_t kCompareBelow = 64;
+    if (records.size() >= kSplitAt && varying.size() > 2) {
+        std::array<std::size_t, 256> at{};
+        for (const Record& r : records) ++at[keyOf(r)[varying[0].word] >> varying[0].shift & 0xFF];
+        const std::array<std::size_t, 256> counts = at;
+        scatter(varying[0], at);
+        const std::size_t rest = (varying[0].word * 8 + (56 - varying[0].shift) / 8) + 1;
+        // Bytes before `rest` are equal within a part: compare from there on.
+        auto before = [&](const Record& a, const Record& b) {
+            const Key x = keyOf(a), y = keyOf(b);
+            for (std::size_t byte = rest; byte < keyBytes; ++byte) {
+                const unsigned shift = static_cast<unsigned>(56 - 8 * (byte % 8));
+                const auto p = x[byte / 8] >> shift & 0xFF, q = y[byte / 8] >> shift & 0xFF;
+                if (p != q) return p < q;
+            }
+            return false;
+        };
+        std::size_t begin = 0;
+        for (std::size_t count : counts) {
+            std::span<Record> part = records.subspan(begin, count);
+            if (count < kCompareBelow)
+                std::stable_sort(part.begin(), part.end(), before);
+            else
+                sortPart(part, scratch, keyBytes, keyOf);
+            begin += count;
+        }
+        return;
+    }
 
     std::vector<std::array<std::size_t, 256>> start(varying.size());
     for (const Record& r : records) {
@@ -50,15 +91,18 @@ void sortByKeyBytes(std::vector<Record>& records, std::size_t keyBytes, KeyOf ke
         for (std::size_t v = 0; v < varying.size(); ++v)
             ++start[v][key[varying[v].word] >> varying[v].shift & 0xFF];
     }
-    std::vector<Record> sorted(records.size());
-    for (std::size_t v = varying.size(); v-- > 0;) {
-        std::array<std::size_t, 256>& at = start[v];
-        std::size_t sum = 0;
-        for (std::size_t& count : at) sum += std::exchange(count, sum);
-        const auto [word, shift] = varying[v];
-        for (const Record& r : records) sorted[at[keyOf(r)[word] >> shift & 0xFF]++] = r;
-        records.swap(sorted);
-    }
+    for (std::size_t v = varying.size(); v-- > 0;) scatter(varying[v], start[v]);
+}
+
+}  // namespace radix_detail
+
+// Sorts `records` by the first `keyBytes` bytes of the key that keyOf(record)
+// gives (an array of 64-bit words, compared as big-endian bytes), stably:
+// records with equal keys keep their order.
+template <typename Record, typename KeyOf>
+void sortByKeyBytes(std::vector<Record>& records, std::size_t keyBytes, KeyOf keyOf) {
+    std::vector<Record> scratch;
+    radix_detail::sortPart(std::span<Record>(records), scratch, keyBytes, keyOf);
 }
 
 }  // namespace machine

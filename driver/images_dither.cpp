@@ -45,10 +45,12 @@ constexpr int kSlotBias = 1024;
 constexpr std::size_t kSlots = 1536;
 
 // Per channel and slot: the channel's rounded value clamped to 0..255 in
-// its place in the word (`clamped`), and the clamped value's level in the
-// nearest-colour cache moved to its place in the cell (`level`). Blue's
-// slot is read from the word as 16 times itself (its place's bits 4-15), so
-// its entries are 16 bytes apart.
+// its place in the word (`clamped`), and where the clamped value's level
+// puts the cell in the nearest-colour cache (`level`, moved to its place in
+// the cell; red's as the address of its part of the cache). Each slot is
+// one shift or mask of the word away: blue's is read as 16 times itself
+// (its place's bits 4-15) and red's likewise, so their entries are 16
+// bytes apart.
 struct BlueSlot {
     std::uint32_t clamped = 0;
     std::uint32_t level = 0;
@@ -58,21 +60,25 @@ struct GreenSlot {
     std::uint32_t clamped = 0;
     std::uint32_t level = 0;
 };
+struct RedSlot {
+    const std::uint16_t* cells = nullptr;
+    std::uint64_t clamped = 0;
+};
 struct ChannelTables {
     std::array<BlueSlot, kSlots> blue{};
     std::array<GreenSlot, kSlots> green{};
-    std::array<std::uint32_t, kSlots> redClamped{};  // moved to its place by the reader
     std::array<std::uint32_t, kSlots> redLevel{};
     ChannelTables() {
         for (std::size_t slot = 0; slot < kSlots; ++slot) {
-            const auto channel =
-                static_cast<std::uint32_t>(std::clamp(static_cast<int>(slot) - kSlotBias, 0, 255));
+            const std::uint32_t channel = clampedOf(slot);
             const auto level = static_cast<std::uint32_t>(machine::Video::cellLevel(channel));
             blue[slot] = {channel, level, 0};
             green[slot] = {channel << 16, level << 5};
-            redClamped[slot] = channel;
             redLevel[slot] = level << 10;
         }
+    }
+    static std::uint32_t clampedOf(std::size_t slot) {
+        return static_cast<std::uint32_t>(std::clamp(static_cast<int>(slot) - kSlotBias, 0, 255));
     }
 };
 
@@ -83,21 +89,12 @@ const ChannelTables& channelTables() {
 
 // What the pixel loop needs of the palette, flat, so that from one pixel's
 // slots to the next pixel's value there are three loads: the slots' levels,
-// the cell's entry in the video card's nearest-colour cache, that entry's
-// channels. Cells the cache has not looked up yet, and the few cells
-// holding a palette colour that does not take the cell's nearest entry,
-// are marked for attention, which the loop checks with one bit.
+// the cell's code in the video card's nearest-colour cache, that entry's
+// channels. A code above the entries is a cell to look at more closely.
 class PaletteTables {
 public:
     PaletteTables(const machine::Video& video, const ColourMapper& colours)
-        : video_(video),
-          colours_(colours),
-          nearest_(video.nearestIndexes()),
-          ahead_(256),
-          missed_(256),
-          redCells_(kSlots),
-          exceptions_(machine::Video::kCellWords),
-          attention_(video.cellsNotLookedUp().begin(), video.cellsNotLookedUp().end()) {
+        : video_(video), colours_(colours), ahead_(256), missed_(256), red_(kSlots) {
         for (std::size_t i = 0; i < 256; ++i) {
             const std::uint32_t rgb = video.palette()[i];
             auto word = [rgb](std::uint64_t bias, std::uint64_t times) {
@@ -108,81 +105,63 @@ public:
             missed_[i] = word(kMissBias, 1);
         }
         const ChannelTables& tables = channelTables();
-        for (std::size_t slot = 0; slot < kSlots; ++slot) redCells_[slot] = nearest_ + tables.redLevel[slot];
-        // A palette colour takes its own entry (the first, if the palette
-        // holds it twice), which its cell's nearest entry need not be.
-        const int count = video.bitsPerPixel() == 4 ? 16 : 256;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
-            const std::uint32_t rgb = video.palette()[i] & 0xFFFFFF;
-            const std::size_t cell = machine::Video::nearestCell(rgb);
-            if (colours.paletteEntryOf(rgb) >> 24 != video.nearestIndexOfCell(cell)) {
-                exceptions_[cell >> 6] |= std::uint64_t{1} << (cell & 63);
-                attention_[cell >> 6] |= std::uint64_t{1} << (cell & 63);
-            }
-        }
+        for (std::size_t slot = 0; slot < kSlots; ++slot)
+            red_[slot] = {video.nearestCodes() + tables.redLevel[slot],
+                          static_cast<std::uint64_t>(ChannelTables::clampedOf(slot)) << 32};
     }
 
-    // Where the nearest-colour cache holds the cells of red's level at this
-    // slot: the cell's blue and green levels index it.
-    const std::uint8_t* const* redCells() const { return redCells_.data(); }
+    const RedSlot* red() const { return red_.data(); }
     // Per entry, in each channel's place: kAheadBias - 7 * its channel.
     const std::uint64_t* ahead() const { return ahead_.data(); }
     // Per entry, in each channel's place: kMissBias - its channel.
     const std::uint64_t* missed() const { return missed_.data(); }
 
-    // The entry that a pixel gets, read from the cache at `entry` unless
-    // the cell needs attention; `clamped` is the word of the pixel's
-    // clamped channels.
-    std::size_t indexAt(const std::uint8_t* entry, std::uint64_t clamped) {
-        const auto cell = static_cast<std::size_t>(entry - nearest_);
-        if ((attention_[cell >> 6] >> (cell & 63)) & 1) [[unlikely]]
-            return lookUp(cell, clamped);
-        return *entry;
+    // The entry that a pixel gets, from its cell's code at `code` and the
+    // word of its clamped channels.
+    std::size_t indexAt(const std::uint16_t* code, std::uint64_t clamped) const {
+        if (*code > machine::Video::kEntryOfCode) [[unlikely]]
+            return lookUp(code, clamped);
+        return *code;
     }
 
 private:
-    // Kept out of the pixel loop, which it would crowd.
-    [[gnu::noinline]] std::size_t lookUp(std::size_t cell, std::uint64_t clamped) {
-        if ((exceptions_[cell >> 6] >> (cell & 63)) & 1) {
-            auto channel = [clamped](int shift) {
-                return static_cast<std::uint32_t>((clamped >> shift) & 0xFF);
-            };
-            return colours_.paletteEntryOf(channel(32) << 16 | channel(16) << 8 | channel(0), cell) >> 24;
-        }
-        attention_[cell >> 6] &= ~(std::uint64_t{1} << (cell & 63));
-        return video_.nearestIndexOfCell(cell);
+    // A cell not looked up yet, or one holding a palette colour that takes
+    // another entry; kept out of the pixel loop, which it would crowd.
+    [[gnu::noinline]] std::size_t lookUp(const std::uint16_t* code, std::uint64_t clamped) const {
+        const auto cell = static_cast<std::size_t>(code - video_.nearestCodes());
+        if ((video_.nearestCodeOfCell(cell) & machine::Video::kHoldsOtherEntry) == 0)
+            return video_.nearestIndexOfCell(cell);
+        auto channel = [clamped](int shift) { return static_cast<std::uint32_t>((clamped >> shift) & 0xFF); };
+        return colours_.paletteEntryOf(channel(32) << 16 | channel(16) << 8 | channel(0), cell) >> 24;
     }
 
     const machine::Video& video_;
     const ColourMapper& colours_;
-    const std::uint8_t* nearest_;
     std::vector<std::uint64_t> ahead_;
     std::vector<std::uint64_t> missed_;
-    std::vector<const std::uint8_t*> redCells_;
-    std::vector<std::uint64_t> exceptions_;  // one bit a cell
-    std::vector<std::uint64_t> attention_;   // one bit a cell: not looked up yet, or an exception
+    std::vector<RedSlot> red_;
 };
 
 // One row's words, per pixel four 16-bit places (blue, green, red and a
-// spare), so that the passes over a whole row vectorise and the pixel loop
-// reads or writes a pixel as one word. Each has two spare pixels on each
-// side (pixel i's places are 4 * (i + kSpare) on), holding `fill`: the
+// spare), so that the passes over a whole row vectorise and the pixel
+// loop reads or writes a pixel as one word. Each has two spare pixels on
+// each side (pixel i's places are 4 * (i + kSpare) on), holding `fill`: the
 // pixels there missed nothing, and those at a row's ends may read past it.
 constexpr std::ptrdiff_t kPlaces = 4;
 constexpr std::ptrdiff_t kSpare = 2;
+std::uint64_t wordAt(const std::uint16_t* places, std::ptrdiff_t i) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, places + i * kPlaces, sizeof word);
+    return word;
+}
+void setWordAt(std::uint16_t* places, std::ptrdiff_t i, std::uint64_t word) {
+    std::memcpy(places + i * kPlaces, &word, sizeof word);
+}
 class RowWords {
 public:
     explicit RowWords(std::ptrdiff_t width, std::uint64_t fill = 0)
         : places_(static_cast<std::size_t>((width + 2 * kSpare) * kPlaces)) {
-        for (std::ptrdiff_t i = -kSpare; i < width + kSpare; ++i) set(i, fill);
-    }
-    std::uint64_t at(std::ptrdiff_t i) const {
-        std::uint64_t word = 0;
-        std::memcpy(&word, places_.data() + (i + kSpare) * kPlaces, sizeof word);
-        return word;
-    }
-    void set(std::ptrdiff_t i, std::uint64_t word) {
-        std::memcpy(places_.data() + (i + kSpare) * kPlaces, &word, sizeof word);
+        for (std::ptrdiff_t i = -kSpare; i < width + kSpare; ++i) setWordAt(places(), i, fill);
     }
     // Pixel 0's first place.
     std::uint16_t* places() { return places_.data() + kSpare * kPlaces; }
@@ -196,9 +175,9 @@ private:
 // above not done yet), from its colours and the misses of the row above,
 // which ran in the order of `AboveStep`: 1, 5 and 3 sixteenths of the
 // misses of the pixels before, at and after each pixel in that order. The
-// spare place is garbage, dropped as the pixel loop reads it. The pixels'
-// bytes are their places' channels (blue, green, red, alpha in memory
-// order); sums are taken modulo 2^16, where the biased results lie.
+// pixels' bytes are their places' channels (blue, green, red, alpha in
+// memory order; the spare place is garbage, dropped as the pixel loop
+// reads it); sums are taken modulo 2^16, where the biased results lie.
 constexpr std::uint32_t kColourBias = 8 + kStartBias - 9 * kMissBias;
 template <int AboveStep, bool WithAbove>
 void startRow(const std::uint32_t* colours, const RowWords& above, RowWords& starts, std::ptrdiff_t width) {
@@ -214,17 +193,18 @@ void startRow(const std::uint32_t* colours, const RowWords& above, RowWords& sta
     }
 }
 
-// The part of a row in flight: its pixels, the screen under them, its
-// starts (or, when the row above is in flight too, its colours' part of
-// them and that row's misses), its own misses, and the value its next
-// pixel starts from.
+// A row in flight: its pixels, the screen under them, its starts (or, when
+// the row above is in flight too, its colours' part of them and that row's
+// misses, of which the two it takes next are at hand), its own misses, and
+// the value its next pixel starts from.
 struct RowInFlight {
-    const std::uint32_t* from;
-    std::uint32_t* to;
-    const RowWords* starts;
-    const RowWords* above;  // the row above, running the same way; null once it is done
-    RowWords* missed;
+    const std::uint32_t* from = nullptr;
+    std::uint32_t* to = nullptr;
+    const std::uint16_t* starts = nullptr;
+    const std::uint16_t* above = nullptr;
+    std::uint16_t* missed = nullptr;
     std::uint64_t value = 0;
+    std::uint64_t aboveAt = 0, aboveNext = 0;
 };
 
 // Pixel i of a row running in the order of `Step` (+1 left to right, -1
@@ -234,17 +214,18 @@ struct RowInFlight {
 // start plus the clamped channels times 7 are summed while the palette
 // entry is looked up, leaving one addition after it is known.
 template <int Step, bool MayBeTransparent, bool AboveInFlight>
-[[gnu::always_inline]] inline void ditherPixel(PaletteTables& palette, const ChannelTables& tables,
+[[gnu::always_inline]] inline void ditherPixel(const PaletteTables& palette, const ChannelTables& tables,
                                                RowInFlight& row, std::ptrdiff_t i) {
-    std::uint64_t nextStart = row.starts->at(i + Step);
+    std::uint64_t nextStart = wordAt(row.starts, i + Step) & kChannels;
     if constexpr (AboveInFlight) {
-        const RowWords& above = *row.above;
-        nextStart += above.at(i) + 5 * above.at(i + Step) + 3 * above.at(i + 2 * Step);
+        const std::uint64_t aboveAfter = wordAt(row.above, i + 2 * Step);
+        nextStart += row.aboveAt + 5 * row.aboveNext + 3 * aboveAfter;
+        row.aboveAt = row.aboveNext;
+        row.aboveNext = aboveAfter;
     }
-    nextStart &= kChannels;
     if constexpr (MayBeTransparent) {
         if ((row.from[i] >> 24) == 0) {  // a transparent pixel passes nothing on
-            row.missed->set(i, kNothingMissed);
+            setWordAt(row.missed, i, kNothingMissed);
             row.value = nextStart + kNothingAhead;
             return;
         }
@@ -253,12 +234,11 @@ template <int Step, bool MayBeTransparent, bool AboveInFlight>
     const auto low = static_cast<std::uint32_t>(value);
     const BlueSlot& b = tables.blue[(low & 0xFFF0) / sizeof(BlueSlot)];
     const GreenSlot& g = tables.green[low >> 20];
-    const std::size_t r = value >> 36;
-    const std::uint64_t clamped =
-        b.clamped | g.clamped | static_cast<std::uint64_t>(tables.redClamped[r]) << 32;
-    const std::size_t index = palette.indexAt(palette.redCells()[r] + (b.level | g.level), clamped);
+    const RedSlot& r = palette.red()[(value >> 32 & 0xFFF0) / sizeof(RedSlot)];
+    const std::uint64_t clamped = b.clamped | g.clamped | r.clamped;
+    const std::size_t index = palette.indexAt(r.cells + (b.level | g.level), clamped);
     row.to[i] = static_cast<std::uint32_t>(index);
-    row.missed->set(i, clamped + palette.missed()[index]);
+    setWordAt(row.missed, i, clamped + palette.missed()[index]);
     const std::uint64_t sevens = (clamped << 3) - clamped;
     row.value = (nextStart + sevens) + palette.ahead()[index];
 }
@@ -266,48 +246,45 @@ template <int Step, bool MayBeTransparent, bool AboveInFlight>
 template <int Step, bool AboveInFlight>
 void startRowInFlight(RowInFlight& row, std::ptrdiff_t width) {
     const std::ptrdiff_t first = Step > 0 ? 0 : width - 1;
-    std::uint64_t start = row.starts->at(first);
+    std::uint64_t start = wordAt(row.starts, first) & kChannels;
     if constexpr (AboveInFlight) {
-        const RowWords& above = *row.above;
-        start += above.at(first - Step) + 5 * above.at(first) + 3 * above.at(first + Step);
+        row.aboveAt = wordAt(row.above, first);
+        row.aboveNext = wordAt(row.above, first + Step);
+        start += wordAt(row.above, first - Step) + 5 * row.aboveAt + 3 * row.aboveNext;
     }
-    row.value = (start & kChannels) + kNothingAhead;
+    row.value = start + kNothingAhead;
 }
 
-// Rows go in bands of kBand rows (the last band may have fewer), all of a
-// band's rows in the same order, the bands alternately left to right and
-// right to left. Each row of a band runs kLag pixels behind the one above
-// it, so that the pixels it takes misses from are done: the rows' chains
-// from pixel to pixel do not wait for each other, and the processor works
-// on them at once.
+// Rows go in bands of two (the last may be one row alone), both rows of a
+// band in the same order, the bands alternately left to right and right
+// to left. The lower row runs kLag pixels behind the upper one, so that
+// the pixels it takes misses from are done: the two chains from pixel to
+// pixel do not wait for each other, and the processor works on both at
+// once.
 constexpr int kBand = 2;
 constexpr std::ptrdiff_t kLag = 3;
-template <int Step, bool MayBeTransparent, int Rows>
-void ditherBand(PaletteTables& palette, const std::array<RowInFlight, kBand>& band, std::ptrdiff_t width) {
-    std::array<RowInFlight, Rows> rows;  // locals the compiler keeps in registers
-    std::copy_n(band.begin(), Rows, rows.begin());
+template <int Step, bool MayBeTransparent>
+void ditherBand(const PaletteTables& palette, const std::array<RowInFlight, kBand>& band, int rows,
+                std::ptrdiff_t width) {
+    RowInFlight upper = band[0], lower = band[1];  // locals the compiler keeps in registers
     const ChannelTables& tables = channelTables();
     auto at = [width](std::ptrdiff_t n) { return Step > 0 ? n : width - 1 - n; };
-    startRowInFlight<Step, false>(rows[0], width);
-    for (std::ptrdiff_t n = 0; n < width + (Rows - 1) * kLag; ++n) {
-        if (n < width) ditherPixel<Step, MayBeTransparent, false>(palette, tables, rows[0], at(n));
-        for (std::size_t r = 1; r < Rows; ++r) {
-            const std::ptrdiff_t m = n - static_cast<std::ptrdiff_t>(r) * kLag;
-            if (m < 0 || m >= width) continue;
-            if (m == 0) startRowInFlight<Step, true>(rows[r], width);
-            ditherPixel<Step, MayBeTransparent, true>(palette, tables, rows[r], at(m));
-        }
+    startRowInFlight<Step, false>(upper, width);
+    if (rows == 1) {
+        for (std::ptrdiff_t n = 0; n < width; ++n)
+            ditherPixel<Step, MayBeTransparent, false>(palette, tables, upper, at(n));
+        return;
     }
-}
-
-template <int Step, bool MayBeTransparent>
-void ditherBand(PaletteTables& palette, const std::array<RowInFlight, kBand>& band, int rows,
-                std::ptrdiff_t width) {
-    static_assert(kBand == 2, "a band of two rows, or the last row alone");
-    if (rows == 2)
-        ditherBand<Step, MayBeTransparent, 2>(palette, band, width);
-    else
-        ditherBand<Step, MayBeTransparent, 1>(palette, band, width);
+    const std::ptrdiff_t lead = std::min(kLag, width);
+    for (std::ptrdiff_t n = 0; n < lead; ++n)
+        ditherPixel<Step, MayBeTransparent, false>(palette, tables, upper, at(n));
+    startRowInFlight<Step, true>(lower, width);
+    for (std::ptrdiff_t n = lead; n < width; ++n) {
+        ditherPixel<Step, MayBeTransparent, false>(palette, tables, upper, at(n));
+        ditherPixel<Step, MayBeTransparent, true>(palette, tables, lower, at(n - kLag));
+    }
+    for (std::ptrdiff_t n = width - lead; n < width; ++n)
+        ditherPixel<Step, MayBeTransparent, true>(palette, tables, lower, at(n));
 }
 
 // A translucent row's colours are seen over the screen under them, which
@@ -335,7 +312,7 @@ void drawDithered(machine::Video& video, const ColourMapper& colours, const imag
                   int y, const Rect& visible) {
     const auto width = static_cast<std::ptrdiff_t>(visible.width());
     const auto stride = static_cast<std::size_t>(video.width());
-    PaletteTables palette(video, colours);
+    const PaletteTables palette(video, colours);
     // Per row of a band: its starts, its misses (none above the top), the
     // colours its translucent pixels are seen in.
     std::vector<RowWords> starts(kBand, RowWords(width)), missed(kBand, RowWords(width, kNothingMissed));
@@ -365,7 +342,8 @@ void drawDithered(machine::Video& video, const ColourMapper& colours, const imag
                 startRow<-1, true>(seenColours, missed[kBand - 1], starts[k], width);
             else
                 startRow<1, true>(seenColours, missed[kBand - 1], starts[k], width);
-            band[k] = {from, to, &starts[k], r > 0 ? &missed[k - 1] : nullptr, &missed[k]};
+            band[k] = {from, to, starts[k].places(), r > 0 ? missed[k - 1].places() : nullptr,
+                       missed[k].places()};
         }
         if (rightward)
             mayBeTransparent ? ditherBand<1, true>(palette, band, rows, width)

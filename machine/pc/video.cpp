@@ -51,8 +51,7 @@ Video::Video(int videoMemoryKiB, bool headless, int scale)
 void Video::setPalette(const std::array<std::uint32_t, 256>& palette) {
     palette_ = palette;
     for (std::size_t i = 0; i < palette_.size(); ++i) paletteLab_[i] = toOkLab(palette_[i]);
-    nearestIndex_.assign(kCellWords * 64, 0);
-    notLookedUp_.fill(~std::uint64_t{0});
+    nearestCodes_.assign(std::size_t{1} << 15, kNotLookedUp);
 }
 
 Video::~Video() = default;
@@ -115,11 +114,19 @@ std::uint32_t Video::directValue(std::uint32_t rgb) const {
     return mode_.bitsPerPixel == 16 ? quantize565(rgb) : rgb;
 }
 
-std::size_t Video::fillNearest(std::size_t cell) const {
-    const auto best = static_cast<std::size_t>(nearestIndex(cellColour(cell)));
-    nearestIndex_[cell] = static_cast<std::uint8_t>(best);
-    notLookedUp_[cell >> 6] &= ~(std::uint64_t{1} << (cell & 63));
-    return best;
+std::uint16_t Video::fillNearest(std::size_t cell) const {
+    const auto best = static_cast<std::uint16_t>(nearestIndex(cellColour(cell)));
+    auto code = best;
+    const std::size_t count = mode_.bitsPerPixel == 4 ? 16 : 256;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t rgb = palette_[i] & 0xFFFFFF;
+        if (nearestCell(rgb) != cell) continue;
+        std::size_t first = 0;
+        while ((palette_[first] & 0xFFFFFF) != rgb) ++first;
+        if (first != best) code |= kHoldsOtherEntry;
+    }
+    nearestCodes_[cell] = code;
+    return code;
 }
 
 int Video::nearestIndex(std::uint32_t rgb) const {

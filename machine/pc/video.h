@@ -81,19 +81,23 @@ public:
         return static_cast<std::uint32_t>(index) << 24 | (palette_[index] & 0xFFFFFF);
     }
     // The index of that entry.
-    std::size_t nearestIndexOfCell(std::size_t cell) const {
-        return cellLookedUp(cell) ? nearestIndex_[cell] : fillNearest(cell);
-    }
+    std::size_t nearestIndexOfCell(std::size_t cell) const { return nearestCodeOfCell(cell) & kEntryOfCode; }
     // The nearest-colour cache itself, for loops that look a colour up for
-    // every pixel and cannot afford more than one load in the chain from
-    // one pixel to the next: per cell (0 to 32767), the index of the nearest
-    // entry, which holds once the cell has been looked up.
-    const std::uint8_t* nearestIndexes() const { return nearestIndex_.data(); }
-    // The cells not looked up yet (nearestIndexOfCell looks one up), one bit
-    // a cell: bit (cell % 64) of word (cell / 64).
-    static constexpr std::size_t kCellWords = 512;
-    const std::array<std::uint64_t, kCellWords>& cellsNotLookedUp() const { return notLookedUp_; }
-    bool cellLookedUp(std::size_t cell) const { return ((notLookedUp_[cell >> 6] >> (cell & 63)) & 1) == 0; }
+    // every pixel and can afford one load and one test for it: per cell (0
+    // to 32767), a code. Once the cell has been looked up, the index of the
+    // nearest entry (kEntryOfCode), plus kHoldsOtherEntry when a palette
+    // colour lying in the cell is not that entry (its own entry, the first
+    // that holds it, is another); before, kNotLookedUp. So a code up to
+    // kEntryOfCode is simply the entry of every colour in the cell.
+    static constexpr std::uint16_t kEntryOfCode = 0xFF;
+    static constexpr std::uint16_t kHoldsOtherEntry = 0x100;
+    static constexpr std::uint16_t kNotLookedUp = 0x200;
+    const std::uint16_t* nearestCodes() const { return nearestCodes_.data(); }
+    // The code of a cell, looked up if need be.
+    std::uint16_t nearestCodeOfCell(std::size_t cell) const {
+        const std::uint16_t code = nearestCodes_[cell];
+        return code != kNotLookedUp ? code : fillNearest(cell);
+    }
     // The cell of the nearest-colour cache that a 0x00RRGGBB colour falls in
     // (0 to 32767): the colour rounded to 5 bits a channel.
     static std::size_t nearestCell(std::uint32_t rgb) {
@@ -151,7 +155,7 @@ private:
     void setPalette(const std::array<std::uint32_t, 256>& palette);
     int nearestIndex(std::uint32_t rgb) const;
     std::uint32_t directValue(std::uint32_t rgb) const;
-    std::size_t fillNearest(std::size_t cell) const;
+    std::uint16_t fillNearest(std::size_t cell) const;
     void composePointer(std::vector<std::uint32_t>& out, int width, int height) const;
     // `forWindow`: the drawn pointer is left out while the host pointer is
     // outside the window (screenshots always show it).
@@ -177,9 +181,8 @@ private:
     std::vector<std::uint32_t> pointerImage_;
     std::vector<std::uint32_t> frame_;  // composed screen for the display
     // The nearest-colour cache, filled cell by cell as colours are looked
-    // up: per cell the nearest entry's index, and which cells hold one.
-    mutable std::vector<std::uint8_t> nearestIndex_;
-    mutable std::array<std::uint64_t, kCellWords> notLookedUp_{};
+    // up (see nearestCodes).
+    mutable std::vector<std::uint16_t> nearestCodes_;
     bool pointerVisible_ = false;
     bool hostPointerOver_ = true;
     bool displayLost_ = false;

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { cpus, tmpdir } from 'node:os';
+import { cpus, loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { gzipSync } from 'node:zlib';
@@ -28,8 +28,11 @@ after(async () => {
   rmSync(scratch, { recursive: true, force: true });
 });
 
+// With the machine's load (the last minute's average), as the figures are
+// wall times: a machine busy with more than it has cores stretches the page's
+// more than the native program's.
 function report(text) {
-  console.log(`measure: ${text} (${CORES} cores)`);
+  console.log(`measure: ${text} (${CORES} cores, load ${loadavg()[0].toFixed(1)})`);
 }
 
 test('the page\'s files together are under 4 MB compressed', () => {

@@ -5,8 +5,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "machine/dos/radix_sort.h"
@@ -495,6 +495,38 @@ void sortByHash(std::span<Tailed> names, std::span<const std::string_view> hostN
             std::sort(names.begin() + start[b], names.begin() + start[b + 1], before);
 }
 
+// What can tell a numbered name apart from other names without comparing:
+// every numbered name holds a tilde and ends in its group's extension.
+struct NameShape {
+    bool tilde = false;
+    std::uint32_t extension = 0;  // its bytes, 0 for none
+};
+
+NameShape shapeOf(const PackedName& name) {
+    std::uint64_t high = name.high;
+    std::uint32_t low = name.low;
+    if constexpr (std::endian::native == std::endian::little) {
+        high = __builtin_bswap64(high);
+        low = __builtin_bswap32(low);
+    }
+    unsigned char bytes[12];
+    std::memcpy(bytes, &high, 8);
+    std::memcpy(bytes + 8, &low, 4);
+    NameShape shape;
+    bool inExtension = false;
+    for (unsigned char byte : bytes) {
+        if (byte == 0) break;
+        if (byte == '~') shape.tilde = true;
+        if (byte == '.') {
+            inExtension = true;
+            shape.extension = 0;
+        } else if (inExtension) {
+            shape.extension = (shape.extension << 8) | byte;
+        }
+    }
+    return shape;
+}
+
 }  // namespace
 
 std::vector<PackedName> assignPackedShortNames(std::span<const std::string_view> hostNames) {
@@ -511,6 +543,13 @@ std::vector<PackedName> assignPackedShortNames(std::span<const std::string_view>
     auto needsTail = [&](std::size_t i) {
         tailed.push_back({indexedName(pack(tailKey(hostNames[i]).view()), i), 0});
     };
+    // The extensions of the names taken that hold a tilde: only a name of
+    // one of these can be the same as a numbered name.
+    std::unordered_set<std::uint32_t> tildeExtensions;
+    auto notePlainName = [&](const PackedName& name) {
+        const NameShape shape = shapeOf(name);
+        if (shape.tilde) tildeExtensions.insert(shape.extension);
+    };
     std::vector<IndexedName> plain;
     for (std::size_t i = 0; i < count; ++i) {
         const NameBytes upper = plainUpperCase(hostNames[i]);
@@ -518,7 +557,7 @@ std::vector<PackedName> assignPackedShortNames(std::span<const std::string_view>
             needsTail(i);
         } else if (upper.view() == hostNames[i]) {
             result[i] = pack(hostNames[i]);
-            taken.take(result[i]);
+            if (taken.take(result[i])) notePlainName(result[i]);
         } else {
             plain.push_back(indexedName(pack(upper.view()), i));
         }
@@ -530,10 +569,12 @@ std::vector<PackedName> assignPackedShortNames(std::span<const std::string_view>
     orderTiesByHostName(plain, hostNames,
                         [](const IndexedName& a, const IndexedName& b) { return a.sameName(b); });
     for (const IndexedName& c : plain) {
-        if (taken.take(packedName(c)))
+        if (taken.take(packedName(c))) {
             result[c.index()] = packedName(c);
-        else
+            notePlainName(packedName(c));
+        } else {
             needsTail(c.index());
+        }
     }
 
     // 3. Numbered tails. Names sharing a base and extension are numbered in
@@ -558,26 +599,50 @@ std::vector<PackedName> assignPackedShortNames(std::span<const std::string_view>
         sortByHash(std::span<Tailed>(tailed).subspan(begin, end - begin), hostNames, scratch);
         begin = end;
     }
+    // A group whose extension no name taken so far has with a tilde cannot
+    // meet any of them: it numbers from ~1 up without asking the set. Its
+    // names go into the set only when a later group has its extension too.
+    struct Group {
+        std::size_t begin;
+        std::size_t end;
+        std::uint32_t extension;
+    };
+    std::vector<Group> groups;
+    std::unordered_map<std::uint32_t, std::size_t> groupsLeft;  // of each extension
+    for (std::size_t begin = 0; begin < tailed.size();) {
+        std::size_t end = begin + 1;
+        while (end < tailed.size() && tailed[end].key.sameName(tailed[begin].key)) ++end;
+        groups.push_back({begin, end, shapeOf(packedName(tailed[begin].key)).extension});
+        ++groupsLeft[groups.back().extension];
+        begin = end;
+    }
     constexpr std::size_t kAhead = 8;  // takes asked of the memory in advance
+    constexpr unsigned kLastNumber = 999999;
     const bool prefetchPays = taken.outgrowsTheCache();
-    unsigned next = 1;
-    std::optional<NumberedNames> names;
-    for (std::size_t t = 0; t < tailed.size(); ++t) {
-        if (t == 0 || !tailed[t].key.sameName(tailed[t - 1].key)) {
-            next = 1;
-            names.emplace(packedName(tailed[t].key));
+    for (const Group& group : groups) {
+        const NumberedNames names(packedName(tailed[group.begin].key));
+        const bool mayMeetTaken = tildeExtensions.count(group.extension) != 0;
+        const bool laterGroupsMeetIt = --groupsLeft[group.extension] > 0;
+        unsigned next = 1;
+        if (!mayMeetTaken && !laterGroupsMeetIt) {
+            for (std::size_t t = group.begin; t < group.end && next <= kLastNumber; ++t)
+                result[tailed[t].index()] = names.numbered(next++);
+            continue;
         }
-        // Most names of a group take the next tail: its slot is fetched early.
-        if (prefetchPays && t + kAhead < tailed.size() && tailed[t + kAhead].key.sameName(tailed[t].key))
-            taken.prefetch(names->numbered(next + static_cast<unsigned>(kAhead)));
-        for (; next <= 999999u; ++next) {
-            const PackedName candidate = names->numbered(next);
-            if (taken.take(candidate)) {
-                result[tailed[t].index()] = candidate;
-                ++next;
-                break;
+        for (std::size_t t = group.begin; t < group.end; ++t) {
+            // Most names of a group take the next tail: its slot is fetched early.
+            if (prefetchPays && t + kAhead < group.end)
+                taken.prefetch(names.numbered(next + static_cast<unsigned>(kAhead)));
+            for (; next <= kLastNumber; ++next) {
+                const PackedName candidate = names.numbered(next);
+                if (taken.take(candidate)) {
+                    result[tailed[t].index()] = candidate;
+                    ++next;
+                    break;
+                }
             }
         }
+        if (laterGroupsMeetIt) tildeExtensions.insert(group.extension);
     }
     return result;
 }

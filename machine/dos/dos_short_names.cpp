@@ -540,6 +540,7 @@ std::vector<PackedName> assignPackedShortNames(std::span<const std::string_view>
     // Kept small and in one array: a directory of 100,000 names is walked
     // in hash order, and anything reached through a pointer misses the cache.
     std::vector<Tailed> tailed;
+    tailed.reserve(count);
     auto needsTail = [&](std::size_t i) {
         tailed.push_back({indexedName(pack(tailKey(hostNames[i]).view()), i), 0});
     };

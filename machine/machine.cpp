@@ -175,10 +175,35 @@ void Machine::waitForUser(WaitKind) {
         if (!input_->empty()) return;
         fail("no user input: a run without a window needs a script (KVIS_SCRIPT)");
     }
+    followHold();
+    if (userHoldsButton()) {
+        waitWhileHeld();
+        return;
+    }
     // Input wakes the wait at once; the timeout only paces what happens with
-    // no input, which is nothing unless a button is held (a slider repeats).
-    const int timeoutMs = input_->buttons() != 0 ? 10 : 50;
-    pumpWindow(timeoutMs);
+    // no input, which is nothing.
+    pumpWindow(50);
+}
+
+bool Machine::userHoldsButton() const {
+    return video_->hasWindow() && !script_ && (input_->buttons() & kButtonLeft) != 0;
+}
+
+void Machine::followHold() {
+    clock_->stepUptime(userHoldsButton());
+}
+
+void Machine::waitWhileHeld() {
+    const std::int64_t at = clock_->uptimeMs();
+    if (recorder_) recorder_->programWaits(at);
+    // The wait lasts until the host's time has caught up, input or not (a
+    // stream of moves would otherwise speed the stepped up-time on); what
+    // comes meanwhile is taken, at most 50 ms late.
+    constexpr std::int64_t kLongestMs = 50;
+    std::int64_t lead = clock_->uptimeLeadMs();
+    do {
+        pumpWindow(static_cast<int>(std::clamp<std::int64_t>(lead, 0, kLongestMs)));
+    } while ((lead = clock_->uptimeLeadMs()) > 0);
 }
 
 void Machine::playAction(const ScriptAction& a) {
@@ -313,9 +338,11 @@ Machine& boot(Settings settings) {
         theMachine->fail(configured.error());
     if (const Result<void> trace = theMachine->trace_->opened(); !trace) theMachine->fail(trace.error());
     if (!theMachine->settings().recordFile.empty()) {
-        Clock* clock = theMachine->clock_.get();
-        theMachine->recorder_ = std::make_unique<Recorder>(theMachine->settings().recordFile,
-                                                           [clock] { return clock->peekUptimeMs(); });
+        Machine* machine = theMachine.get();
+        theMachine->recorder_ = std::make_unique<Recorder>(theMachine->settings().recordFile, [machine] {
+            machine->followHold();
+            return machine->clock_->peekUptimeMs();
+        });
         if (const Result<void> record = theMachine->recorder_->opened(); !record) {
             theMachine->recorder_.reset();
             theMachine->fail(record.error());
@@ -368,6 +395,7 @@ std::uint32_t Machine::readTicks() {
 }
 
 std::int64_t Machine::uptimeMs() {
+    followHold();
     return clock_->uptimeMs();
 }
 

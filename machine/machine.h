@@ -142,7 +142,9 @@ public:
     // The BIOS tick count (int 1Ah); see Clock.
     std::uint32_t readTicks();
     // Milliseconds since the machine started, for the driver's timing finer
-    // than a tick (auto-repeat); follows the steady clock (see Clock).
+    // than a tick (auto-repeat); follows the steady clock (see Clock). While
+    // the user holds the button in the window it steps as the steady clock
+    // does, so that a recording of the hold replays at the same reads.
     std::int64_t uptimeMs();
 
 private:
@@ -153,6 +155,15 @@ private:
     // Takes the window's input; ends the run when the user closed the window,
     // the host took it away (exit code 1) or a stop signal came.
     void pumpWindow(int timeoutMs);
+    // Whether the user holds the left button in the window (as far as the
+    // program has taken the events): the up-time then steps per read.
+    bool userHoldsButton() const;
+    // Makes the up-time step exactly while the user holds the button.
+    void followHold();
+    // One wait for the user while the button is held: counts as one read of
+    // the up-time, as a steady replay's wait does, and lasts until the
+    // host's time has caught up with the stepped up-time.
+    void waitWhileHeld();
     // tick's rare part: a stop signal, and with a window the progress frame
     // and the window's pump when they are due.
     void checkTime();

@@ -50,11 +50,9 @@ void Recorder::writeLine(const std::string& text) {
         writeError_ = errno != 0 ? errno : EIO;
 }
 
-void Recorder::writeAction(const std::string& text, std::int64_t atMs) {
-    if (lastActionMs_) {
-        const std::int64_t pause = atMs - *lastActionMs_;
-        if (pause >= kShortestWaitMs) writeLine("wait " + std::to_string(pause / 10 * 10));
-    }
+void Recorder::writeAction(const std::string& text, std::int64_t atMs, std::optional<std::int64_t> pause) {
+    if (lastActionMs_ && !pause) pause = atMs - *lastActionMs_;
+    if (pause && *pause >= kShortestWaitMs) writeLine("wait " + std::to_string(*pause / 10 * 10));
     lastActionMs_ = atMs;
     writeLine(text);
 }
@@ -91,8 +89,16 @@ void Recorder::programHas(const InputEvent& e) {
                 writeAction(point("click", p.x, p.y, p.modifiers), p.atMs);
                 return;
             }
-            if (!p.downWritten) writeAction(point("down", p.x, p.y, p.modifiers), p.atMs);
-            writeAction(point("up", e.x, e.y), now);
+            if (p.downWritten) {
+                writeAction(point("up", e.x, e.y), now);
+                return;
+            }
+            writeAction(point("down", p.x, p.y, p.modifiers), p.atMs);
+            // Played back, the wait ends at the same wait of the program as
+            // the user's release came in; with none, the release follows the
+            // press at once.
+            const std::int64_t held = p.firstWaitMs ? *p.lastWaitMs - *p.firstWaitMs : 0;
+            writeAction(point("up", e.x, e.y), now, held);
             return;
         }
         case Kind::Wheel:
@@ -112,6 +118,12 @@ void Recorder::programHas(const InputEvent& e) {
             return;
         }
     }
+}
+
+void Recorder::programWaits(std::int64_t atMs) {
+    if (!press_) return;
+    if (!press_->firstWaitMs) press_->firstWaitMs = atMs;
+    press_->lastWaitMs = atMs;
 }
 
 void Recorder::finish(int pointerX, int pointerY) {

@@ -11,7 +11,11 @@
 //     with the pointer's last place while held standing for the moves between;
 //   - a wheel turn: `wheel X Y STEPS`; a key: `key NAME`;
 //   - the time the user let pass since the previous action began, in the
-//     machine's up-time: `wait MS` (double clicks and auto-repeat depend on it);
+//     machine's up-time: `wait MS` (double clicks and auto-repeat depend on
+//     it); for a held button, the up-time between the program's first and
+//     last wait for the user while it was held, which steps per read as a
+//     steady replay does, so that the replay waits as often (and a held
+//     arrow repeats as often) as the program did in the window;
 //   - where the pointer rests at the end, when the user moved it: `move X Y`.
 // Input played from a script is not recorded; neither are the right and
 // middle buttons, which no control answers. A write that fails is remembered
@@ -45,13 +49,17 @@ public:
 
     Result<void> opened() const;
     void programHas(const InputEvent& event) override;
+    // The program waited for the user at up-time `atMs` (one wait; called
+    // while the user holds the button).
+    void programWaits(std::int64_t atMs);
     // The run ends with the pointer at (x, y): writes what is still pending
     // and closes the file.
     void finish(int pointerX, int pointerY);
     Result<void> status() const;
 
 private:
-    void writeAction(const std::string& text, std::int64_t atMs);
+    // `pause`: the wait before the action, when not the time since the last.
+    void writeAction(const std::string& text, std::int64_t atMs, std::optional<std::int64_t> pause = {});
     void writeLine(const std::string& text);
     void writePendingPress();
     std::string path_;
@@ -68,6 +76,8 @@ private:
         int heldX = 0, heldY = 0;
         bool downWritten = false;
         std::uint8_t modifiers = 0;  // shift keys held at the press
+        // The program's first and last wait for the user while it is held.
+        std::optional<std::int64_t> firstWaitMs, lastWaitMs;
     };
     std::optional<Press> press_;
     // The pointer moved since the last action that placed it.

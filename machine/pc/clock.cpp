@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -46,20 +47,43 @@ Clock::Clock(ClockKind kind) : kind_(kind), started_(std::chrono::steady_clock::
     }
 }
 
+std::int64_t Clock::hostUptimeMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_)
+        .count();
+}
+
 std::int64_t Clock::uptimeMs() {
     if (kind_ == ClockKind::Steady) {
         const std::int64_t now = steadyUptimeMs_;
         steadyUptimeMs_ += kSteadyMsPerUptimeRead;
         return now;
     }
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_)
-        .count();
+    if (stepping_) {
+        lastUptimeMs_ = steppedUptimeMs_;
+        steppedUptimeMs_ += kSteadyMsPerUptimeRead;
+    } else {
+        lastUptimeMs_ = std::max(hostUptimeMs(), lastUptimeMs_);
+    }
+    return lastUptimeMs_;
 }
 
 std::int64_t Clock::peekUptimeMs() const {
     if (kind_ == ClockKind::Steady) return steadyUptimeMs_;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_)
-        .count();
+    if (stepping_) return steppedUptimeMs_;
+    return std::max(hostUptimeMs(), lastUptimeMs_);
+}
+
+void Clock::stepUptime(bool on) {
+    if (kind_ == ClockKind::Steady || on == stepping_) return;
+    stepping_ = on;
+    // The first stepped read gives the up-time as it stands; after the last
+    // one, the host's time takes over when it has passed what was given.
+    if (on) steppedUptimeMs_ = std::max(hostUptimeMs(), lastUptimeMs_);
+}
+
+std::int64_t Clock::uptimeLeadMs() const {
+    if (kind_ == ClockKind::Steady || !stepping_) return 0;
+    return steppedUptimeMs_ - hostUptimeMs();
 }
 
 std::uint32_t Clock::realTicks() const {

@@ -8,6 +8,11 @@
 // The clock also keeps the machine's up-time, for timing finer than a tick:
 // from the host's monotonic clock since the clock was made (with the machine),
 // or, steady, a fixed step on every read, so repeats come at the same reads.
+// The real up-time can be told to step as the steady one does for a while
+// (`stepUptime`): while the user holds the mouse button in the window, so
+// that a held arrow repeats at the same reads as a steady replay of the
+// session does (the machine paces those reads to the host's time, see
+// `uptimeLeadMs`). It never goes back.
 //
 // Busy waits must not burn a core: when the count is read again and again
 // with no driver request in between, the real clock sleeps 2 ms a read (well
@@ -52,6 +57,12 @@ public:
     std::int64_t uptimeMs();
     // What the next up-time read would give, leaving a steady clock as it is.
     std::int64_t peekUptimeMs() const;
+    // A real clock's up-time steps by kSteadyMsPerUptimeRead a read while
+    // `on`, from where it stands; off, it follows the host again once the
+    // host has caught up. A steady clock always steps.
+    void stepUptime(bool on);
+    // How far a stepping up-time is ahead of the host's; 0 when not stepping.
+    std::int64_t uptimeLeadMs() const;
 
 private:
     // Kept out of line, so that a drawing loop's read is a few instructions
@@ -60,9 +71,15 @@ private:
     [[gnu::noinline]] std::uint32_t readReal(std::uint64_t requests);
     std::uint32_t realTicks() const;
     std::uint32_t fetch(std::uint64_t requests);
+    std::int64_t hostUptimeMs() const;
     ClockKind kind_;
     std::chrono::steady_clock::time_point started_;
     std::int64_t steadyUptimeMs_ = 0;
+    // The real up-time: whether it steps, its next stepped value, and the
+    // last value given (it never goes back).
+    bool stepping_ = false;
+    std::int64_t steppedUptimeMs_ = 0;
+    std::int64_t lastUptimeMs_ = 0;
     // The real clock's origin: the coarse monotonic time at which the local
     // time of day was taken, and that time of day.
     std::uint64_t originCoarseNs_ = 0;

@@ -64,6 +64,29 @@ TEST(MachineUptime, RealUptimeCountsFromTheMachinesStart) {
     EXPECT_LT(second.uptimeMs(), 80);
 }
 
+// While the user holds the button the real up-time steps per read, as a
+// steady replay's does, from where it stood; afterwards it never goes back.
+TEST(MachineUptime, ARealUptimeStepsPerReadWhileToldAndThenFollowsTheHostAgain) {
+    machine::Clock clock(machine::ClockKind::Real);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    clock.stepUptime(true);
+    const std::int64_t first = clock.uptimeMs();
+    EXPECT_GE(first, 30);
+    constexpr std::int64_t step = machine::Clock::kSteadyMsPerUptimeRead;
+    for (std::int64_t read = 1; read <= 30; ++read) ASSERT_EQ(clock.uptimeMs(), first + read * step);
+    EXPECT_EQ(clock.peekUptimeMs(), first + 31 * step);
+    EXPECT_GT(clock.uptimeLeadMs(), 0);  // 300 ms in a moment: ahead of the host
+    clock.stepUptime(false);
+    EXPECT_EQ(clock.uptimeLeadMs(), 0);
+    EXPECT_GE(clock.uptimeMs(), first + 30 * step);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_GE(clock.uptimeMs(), first + 400);
+    // Stepping again starts where the up-time stands.
+    const std::int64_t now = clock.uptimeMs();
+    clock.stepUptime(true);
+    EXPECT_GE(clock.uptimeMs(), now);
+}
+
 }  // namespace
 
 namespace {

@@ -22,8 +22,16 @@ using machine::Key;
 struct Step {
     InputEvent event;
     std::int64_t atMs = 0;
-    bool lookFirst = false;  // the program looks at the keyboard buffer before taking it
+    bool lookFirst = false;     // the program looks at the keyboard buffer before taking it
+    bool programWaits = false;  // no event: the program waits for the user at atMs
 };
+
+Step waits(std::int64_t atMs) {
+    Step s;
+    s.atMs = atMs;
+    s.programWaits = true;
+    return s;
+}
 
 Step mouse(InputEvent::Kind kind, int x, int y, std::int64_t atMs,
            std::uint8_t button = machine::kButtonLeft) {
@@ -87,6 +95,10 @@ TEST_P(Recording, WritesWhatTheProgramTook) {
         input.setObserver(&recorder);
         for (const Step& s : c.steps) {
             now = s.atMs;
+            if (s.programWaits) {
+                recorder.programWaits(now);
+                continue;
+            }
             input.push(s.event);
             if (s.lookFirst) {
                 EXPECT_TRUE(input.programSeesKey());
@@ -125,13 +137,20 @@ INSTANTIATE_TEST_SUITE_P(
             "QuickPressAndReleaseIsAClick",
             {mouse(K::MouseMove, 5, 5, 0), mouse(K::MouseDown, 10, 20, 0), mouse(K::MouseUp, 10, 20, 100)},
             {"click 10 20"}},
-        RecordCase{"LongPressIsDownWaitUp",
-                   {mouse(K::MouseDown, 10, 20, 0), mouse(K::MouseUp, 10, 20, 600)},
-                   {"down 10 20", "wait 600", "up 10 20"}},
+        // Held, the wait is the up-time between the program's first and last
+        // wait for the user, not the time from press to release: played
+        // back, the release comes in the same wait of the program.
+        RecordCase{"LongPressIsDownWaitUpCountedInTheProgramsWaits",
+                   {mouse(K::MouseDown, 10, 20, 0), waits(20), waits(40), waits(600),
+                    mouse(K::MouseUp, 10, 20, 613)},
+                   {"down 10 20", "wait 580", "up 10 20"}},
         RecordCase{"DragEndsWhereLetGoWithoutTheMovesBetween",
-                   {mouse(K::MouseDown, 10, 20, 0), mouse(K::MouseMove, 30, 40, 50),
-                    mouse(K::MouseMove, 50, 60, 80), mouse(K::MouseUp, 50, 60, 120)},
-                   {"down 10 20", "wait 120", "up 50 60"}},
+                   {mouse(K::MouseDown, 10, 20, 0), waits(10), mouse(K::MouseMove, 30, 40, 50), waits(60),
+                    mouse(K::MouseMove, 50, 60, 80), waits(110), mouse(K::MouseUp, 50, 60, 120)},
+                   {"down 10 20", "wait 100", "up 50 60"}},
+        RecordCase{"ReleaseTakenBeforeTheProgramWaitedFollowsAtOnce",
+                   {mouse(K::MouseDown, 10, 20, 0), mouse(K::MouseUp, 10, 20, 400), waits(410)},
+                   {"down 10 20", "up 10 20"}},
         RecordCase{"PauseSinceThePreviousActionBeganIsAWait",
                    {mouse(K::MouseDown, 1, 2, 1000), mouse(K::MouseUp, 1, 2, 1050), key(named("a"), 2234),
                     key(named("b"), 2239)},
@@ -143,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {shifted(mouse(K::MouseDown, 3, 4, 0), machine::kModShift), mouse(K::MouseUp, 3, 4, 10),
                     shifted(mouse(K::MouseDown, 5, 6, 20), machine::kModShift | machine::kModCtrl),
                     mouse(K::MouseUp, 9, 9, 30)},
-                   {"click 3 4 SHIFT", "wait 20", "down 5 6 SHIFT+CTRL", "wait 10", "up 9 9"}},
+                   {"click 3 4 SHIFT", "wait 20", "down 5 6 SHIFT+CTRL", "up 9 9"}},
         RecordCase{"WheelTurns", {wheel(5, 6, -2, 0), wheel(5, 6, 1, 0)}, {"wheel 5 6 -2", "wheel 5 6 1"}},
         RecordCase{"KeysByTheirNames",
                    {key(named("SHIFT+TAB"), 0), key(named("CTRL+a"), 0), key(named("ENTER"), 0),
@@ -267,7 +286,8 @@ TEST_P(RecordingInAWindow, ReplaysHeadlessToTheSameScreenAndTrace) {
 }
 
 // The gallery's controls: list box at (40, 90) with rows 17 pixels high, the
-// slider's forward arrow at (168, 242), the edit box at (200, 90).
+// slider's back arrow at (168, 98) and forward arrow at (168, 242), the edit
+// box at (200, 90).
 INSTANTIATE_TEST_SUITE_P(
     Gallery, RecordingInAWindow,
     ::testing::Values(WindowSession{"ClicksTextAndKeys",
@@ -287,7 +307,15 @@ INSTANTIATE_TEST_SUITE_P(
                                      {"@230 104", 100},
                                      {"@250 104 mouseup 1", 500},
                                      {"@60 134 click 1 click 1", 700}},  // chooses the row
-                                    {"wheel 80 150 -1", "down 210 104", "up 250 104"}}),
+                                    {"wheel 80 150 -1", "down 210 104", "up 250 104"}},
+                      // Held arrows repeat as often in the replay as they did
+                      // in the window, whatever the host's pace was.
+                      WindowSession{"HeldSliderArrows",
+                                    {{"@168 242 mousedown 1", 1050},  // forward, repeating
+                                     {"mouseup 1", 400},
+                                     {"@168 98 mousedown 1", 730},  // back
+                                     {"mouseup 1", 500}},
+                                    {"down 168 242", "up 168 242", "down 168 98", "up 168 98"}}),
     [](const ::testing::TestParamInfo<WindowSession>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -255,36 +255,58 @@ void startRowInFlight(RowInFlight& row, std::ptrdiff_t width) {
     row.value = start + kNothingAhead;
 }
 
-// Rows go in bands of two (the last may be one row alone), both rows of a
-// band in the same order, the bands alternately left to right and right
-// to left. The lower row runs kLag pixels behind the upper one, so that
-// the pixels it takes misses from are done: the two chains from pixel to
-// pixel do not wait for each other, and the processor works on both at
-// once.
-constexpr int kBand = 2;
+// Rows go in bands of kBand rows (the last band may have fewer), all rows
+// of a band in the same order, the bands alternately left to right and
+// right to left. Each row of a band runs kLag pixels behind the one above
+// it, so that the pixels it takes misses from are done: the rows' chains
+// from pixel to pixel do not wait for each other, and the processor works
+// on them all at once.
+constexpr int kBand = 3;
 constexpr std::ptrdiff_t kLag = 3;
+template <int Step, bool MayBeTransparent, int Rows>
+void ditherBand(const PaletteTables& palette, const std::array<RowInFlight, kBand>& band,
+                std::ptrdiff_t width) {
+    std::array<RowInFlight, Rows> rows;  // locals the compiler keeps in registers
+    std::copy_n(band.begin(), Rows, rows.begin());
+    const ChannelTables& tables = channelTables();
+    auto at = [width](std::ptrdiff_t n) { return Step > 0 ? n : width - 1 - n; };
+    // Step n: row r dithers its pixel n - r * kLag in its order, if it has
+    // one. Up to the step where the last row starts, and after the first
+    // row's end, not every row has; in between, every row has.
+    auto lowerRow = [&](RowInFlight& row, std::ptrdiff_t m) {
+        if (m < 0 || m >= width) return;
+        if (m == 0) startRowInFlight<Step, true>(row, width);
+        ditherPixel<Step, MayBeTransparent, true>(palette, tables, row, at(m));
+    };
+    auto someRows = [&](std::ptrdiff_t n) {
+        if (n < width) ditherPixel<Step, MayBeTransparent, false>(palette, tables, rows[0], at(n));
+        if constexpr (Rows > 1) lowerRow(rows[1], n - kLag);
+        if constexpr (Rows > 2) lowerRow(rows[2], n - 2 * kLag);
+    };
+    startRowInFlight<Step, false>(rows[0], width);
+    constexpr std::ptrdiff_t kAllStarted = (Rows - 1) * kLag;
+    std::ptrdiff_t n = 0;
+    for (; n <= kAllStarted; ++n) someRows(n);
+    for (; n < width; ++n) {
+        ditherPixel<Step, MayBeTransparent, false>(palette, tables, rows[0], at(n));
+        if constexpr (Rows > 1)
+            ditherPixel<Step, MayBeTransparent, true>(palette, tables, rows[1], at(n - kLag));
+        if constexpr (Rows > 2)
+            ditherPixel<Step, MayBeTransparent, true>(palette, tables, rows[2], at(n - 2 * kLag));
+    }
+    for (; n < width + kAllStarted; ++n) someRows(n);
+}
+
 template <int Step, bool MayBeTransparent>
 void ditherBand(const PaletteTables& palette, const std::array<RowInFlight, kBand>& band, int rows,
                 std::ptrdiff_t width) {
-    RowInFlight upper = band[0], lower = band[1];  // locals the compiler keeps in registers
-    const ChannelTables& tables = channelTables();
-    auto at = [width](std::ptrdiff_t n) { return Step > 0 ? n : width - 1 - n; };
-    startRowInFlight<Step, false>(upper, width);
-    if (rows == 1) {
-        for (std::ptrdiff_t n = 0; n < width; ++n)
-            ditherPixel<Step, MayBeTransparent, false>(palette, tables, upper, at(n));
-        return;
-    }
-    const std::ptrdiff_t lead = std::min(kLag, width);
-    for (std::ptrdiff_t n = 0; n < lead; ++n)
-        ditherPixel<Step, MayBeTransparent, false>(palette, tables, upper, at(n));
-    startRowInFlight<Step, true>(lower, width);
-    for (std::ptrdiff_t n = lead; n < width; ++n) {
-        ditherPixel<Step, MayBeTransparent, false>(palette, tables, upper, at(n));
-        ditherPixel<Step, MayBeTransparent, true>(palette, tables, lower, at(n - kLag));
-    }
-    for (std::ptrdiff_t n = width - lead; n < width; ++n)
-        ditherPixel<Step, MayBeTransparent, true>(palette, tables, lower, at(n));
+    static_assert(kBand == 3, "a band of three rows, or the last of two or one");
+    if (rows == 3)
+        ditherBand<Step, MayBeTransparent, 3>(palette, band, width);
+    else if (rows == 2)
+        ditherBand<Step, MayBeTransparent, 2>(palette, band, width);
+    else
+        ditherBand<Step, MayBeTransparent, 1>(palette, band, width);
 }
 
 // A translucent row's colours are seen over the screen under them, which

@@ -5,13 +5,13 @@
 // Each pixel takes the palette colour nearest (in OKLab) to its own colour
 // plus the error carried to it; what that choice misses is passed on in
 // sixteenths: 7 to the next pixel of the row, 3, 5 and 1 to the three
-// pixels below it. Rows go two by two from the top row of the visible part
-// down, the pairs alternately left to right and right to left (serpentine),
-// so that the error does not drift to one side; the two rows of a pair run
-// the same way, so the lower one can be worked on a few pixels behind the
-// upper one, at once. The result depends only on the picture, its place
-// and the screen under its translucent pixels. Transparent pixels leave the
-// screen as it is and carry no error across.
+// pixels below it. Rows go three by three from the top row of the visible
+// part down, the bands alternately left to right and right to left
+// (serpentine), so that the error does not drift to one side; the rows of
+// a band run the same way, so each can be worked on a few pixels behind
+// the one above it, at once. The result depends only on the picture, its
+// place and the screen under its translucent pixels. Transparent pixels
+// leave the screen as it is and carry no error across.
 #pragma once
 
 #include "driver/canvas.h"

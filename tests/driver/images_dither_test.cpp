@@ -127,10 +127,10 @@ std::vector<std::uint32_t> plainDithering(const machine::Video& video, const Pic
     std::vector<std::array<int, 3>> above(static_cast<std::size_t>(width)), row(above.size());
     for (int k = 0; k <= visible.y2 - visible.y1; ++k) {
         const int sy = visible.y1 + k;
-        // Rows go two by two, the pairs alternately left to right and right
-        // to left.
-        const int step = k / 2 % 2 == 0 ? 1 : -1;
-        const int aboveStep = k % 2 == 1 ? step : -step;
+        // Rows go three by three, the bands alternately left to right and
+        // right to left.
+        const int step = k / 3 % 2 == 0 ? 1 : -1;
+        const int aboveStep = k % 3 != 0 ? step : -step;
         std::array<int, 3> fromBefore{0, 0, 0};
         for (int n = 0; n < width; ++n) {
             const int i = step > 0 ? n : width - 1 - n;
@@ -189,10 +189,12 @@ TEST(Dithering, MatchesPlainFloydSteinbergPixelForPixel) {
     // even where its cell's nearest entry is another), then noise (errors
     // of every size, values clamped at both ends) with rows of translucent
     // and transparent pixels over a patterned screen; pictures partly off
-    // each edge.
+    // each edge; pictures too narrow for a band's rows to overlap.
     const std::vector<PlacedPicture> places{{"inside", 77, 40, 5, 7},
                                             {"off the top left", 90, 50, -13, -9},
-                                            {"off the bottom right", 60, 45, 600, 450}};
+                                            {"off the bottom right", 60, 45, 600, 450},
+                                            {"narrower than the rows' lag", 4, 20, 300, 100},
+                                            {"one pixel wide", 1, 17, 400, 200}};
     std::mt19937 random(11);
     for (int bits : {4, 8}) {
         for (const PlacedPicture& place : places) {

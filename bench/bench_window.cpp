@@ -9,9 +9,9 @@
 // BM_FreshWindowModeSwitchToPresented: the first switch from the chooser's
 // 640 x 480 to 1024 x 768 in a window of its own (opened and shown the
 // chooser outside the timing): at scale:1 the 640 x 480 window grows to
-// 1024 x 768 (its resize and move on the desktop, then the present); at
-// scale:2 the 1280 x 960 window keeps its size, the same switch without the
-// growth.
+// 1024 x 768 (the new screen is presented in the window as it is, then the
+// window's resize and move follow on the display thread); at scale:2 the
+// 1280 x 960 window keeps its size, the same switch without the growth.
 // BM_ScaledPresent / BM_SdlUploadAndCopy: one 1024 x 768 frame into a
 // 1920 x 1080 window, through the display (sharp whole-number enlargement,
 // one smooth reduction, letterbox; handed to the display thread and waited

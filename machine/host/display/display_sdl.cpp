@@ -222,6 +222,14 @@ private:
             busy = busy || redrawNeeded_ || warp;
             if (redrawNeeded_) redraw();
             if (haveFrame) framesPresented_.store(frameNumber);
+            // The window grows only once the new screen is shown in it as it
+            // is: growing waits on the window manager, which the program's
+            // mode switch need not wait for. The resize draws it again.
+            if (growPending_) {
+                growPending_ = false;
+                growFor(textureWidth_, textureHeight_);
+                redrawNeeded_ = true;
+            }
             if (warp) warpPointer(warpX, warpY);
             // Drawing may have brought events in: they are looked at first.
             if (!busy) wait_.sleep(window_, 100);
@@ -356,7 +364,7 @@ private:
                                          width, height);
             textureWidth_ = width;
             textureHeight_ = height;
-            growFor(width, height);
+            growPending_ = true;
         }
         if (!texture_) return;
         SDL_UpdateTexture(texture_, nullptr, frame.data(), width * 4);
@@ -614,6 +622,7 @@ private:
     std::atomic<std::uint64_t> framesPresented_{0};
 
     // The display thread's own.
+    bool growPending_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

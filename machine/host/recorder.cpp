@@ -78,7 +78,7 @@ void Recorder::programHas(const InputEvent& e) {
         case Kind::MouseDown:
             if (e.button != kButtonLeft) return;
             writePendingPress();
-            press_ = Press{e.x, e.y, now, e.x, e.y, false, e.key.modifiers};
+            press_ = Press{e.x, e.y, now, e.x, e.y, false, e.key.modifiers, {}, {}};
             pointerMoved_ = false;
             return;
         case Kind::MouseUp: {

@@ -305,8 +305,12 @@ private:
         const int scale = scale_ > 0 ? scale_ : std::max(fit, 1);
         chosenSize_ = {screenWidth_ * scale, screenHeight_ * scale};
         machineSizes_.push_back(chosenSize_);
+        // Hidden until the renderer is made: an OpenGL renderer has SDL make
+        // the window again, and the first one would flash up on the desktop
+        // and be gone, under another window id.
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   screenWidth_ * scale, screenHeight_ * scale, SDL_WINDOW_RESIZABLE);
+                                   screenWidth_ * scale, screenHeight_ * scale,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
         if (!window_) {
             const std::string error = std::string("cannot open a window: ") + SDL_GetError();
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -332,6 +336,8 @@ private:
             close();
             return Failure{scaleRefusal("the largest texture", maxTexture_, maxTexture_)};
         }
+        x11::guardConnection(window_);  // the window as it stays
+        SDL_ShowWindow(window_);
         SDL_ShowCursor(SDL_DISABLE);  // the driver draws its own pointer
         SDL_StartTextInput();
         return {};

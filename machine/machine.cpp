@@ -196,12 +196,14 @@ void Machine::followHold() {
 void Machine::waitWhileHeld() {
     const std::int64_t at = clock_->uptimeMs();
     if (recorder_) recorder_->programWaits(at);
-    // The wait lasts until the host's time has caught up, input or not (a
-    // stream of moves would otherwise speed the stepped up-time on); what
-    // comes meanwhile is taken, at most 50 ms late.
+    // The wait lasts until the host's time has caught up, whatever moves
+    // come (a stream of moves would otherwise speed the stepped up-time on),
+    // and ends at once for the release or anything else the user does, so
+    // that a click is answered without delay.
     constexpr std::int64_t kLongestMs = 50;
     std::int64_t lead = clock_->uptimeLeadMs();
     do {
+        if (input_->holdsMoreThanMoves()) return;
         pumpWindow(static_cast<int>(std::clamp<std::int64_t>(lead, 0, kLongestMs)));
     } while ((lead = clock_->uptimeLeadMs()) > 0);
 }

@@ -66,6 +66,11 @@ void Input::apply(const InputEvent& event) {
     }
 }
 
+bool Input::holdsMoreThanMoves() const {
+    return std::any_of(queue_.begin(), queue_.end(),
+                       [](const InputEvent& e) { return e.kind != InputEvent::Kind::MouseMove; });
+}
+
 std::optional<InputEvent> Input::next() {
     if (queue_.empty()) return std::nullopt;
     tellObserver(queue_.front());

@@ -95,6 +95,8 @@ public:
     // Takes the first key event, wherever it stands.
     std::optional<Key> readKey();
     void clear() { queue_.clear(); }
+    // Whether an event other than a pointer move waits to be taken.
+    bool holdsMoreThanMoves() const;
 
     int mouseX() const { return mouseX_; }
     int mouseY() const { return mouseY_; }

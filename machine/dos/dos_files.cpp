@@ -323,7 +323,7 @@ bool DosFiles::LastFound::answersFor(const std::string& path) const {
     return path == hostPath && elapsedNanoseconds(at) < kLastFoundTrustedNanoseconds;
 }
 
-std::uint16_t DosFiles::resolveEntry(const char* path, ResolvedEntry& entry, const LastFound* recent) const {
+std::uint16_t DosFiles::resolveEntry(const char* path, ResolvedEntry& entry) const {
     Location& parent = entry.parent;
     std::string last;
     if (auto error = resolveParent(path, parent, last)) return error;
@@ -343,16 +343,11 @@ std::uint16_t DosFiles::resolveEntry(const char* path, ResolvedEntry& entry, con
     const DirectoryEntry* found = lookUp(parent.root, directory, last, table);
     if (!table) return kDosPathNotFound;
     if (found == nullptr) return kDosFileNotFound;
-    entry.relative = joinRelative(directory, found->hostName);
-    entry.hostPath = joinHostPath(hostDirectoryOf(parent.drive, parent.directory), found->hostName);
-    if (found->link && recent != nullptr && recent->answersFor(entry.hostPath)) {
-        // Found just now, its link followed beneath the root then.
-        entry.attributes = recent->attributes;
-        return kDosOk;
-    }
     // A link that leads out of the drive, or nowhere, is not there.
     auto attributes = entryAttributes(parent.root, directory, *found);
     if (!attributes) return kDosFileNotFound;
+    entry.relative = joinRelative(directory, found->hostName);
+    entry.hostPath = joinHostPath(hostDirectoryOf(parent.drive, parent.directory), found->hostName);
     entry.attributes = *attributes;
     return kDosOk;
 }
@@ -411,7 +406,7 @@ std::uint16_t DosFiles::getFileAttributes(const char* name, bool& error) {
         }
     }
     ResolvedEntry entry;
-    std::uint16_t code = resolveEntry(name, entry, &lastFound_);
+    std::uint16_t code = resolveEntry(name, entry);
     std::uint8_t readOnly = 0;
     if (code == kDosOk) {
         if (lastFound_.answersFor(entry.hostPath)) {

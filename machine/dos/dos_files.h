@@ -172,10 +172,7 @@ private:
         std::uint8_t attributes = 0;
     };
     struct LastFound;
-    // `recent`: what find-next learnt of the entry it handed out last, which
-    // answers for a link to the same entry instead of asking the host again.
-    std::uint16_t resolveEntry(const char* path, ResolvedEntry& entry,
-                               const LastFound* recent = nullptr) const;
+    std::uint16_t resolveEntry(const char* path, ResolvedEntry& entry) const;
 
     bool fillTransferArea(Search& search);
     static bool statFound(const Search& search, const DirectoryEntry& entry, struct stat& st);

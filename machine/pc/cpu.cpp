@@ -1198,17 +1198,19 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
         s_.eip = ip_;
         result.executed += 1 + extraIterations_;
 
+        bool trapped = false;
         if (trapAfter && !softInterrupt_ && !cpu_.interruptShadow_) {
             if (!enterInterrupt(1, ip_)) {
                 cpu_.fault_ = {CpuFault::StackWrap, s_.sreg[kCS], s_.ip()};
                 result.stop = CpuStop::Fault;
                 return result;
             }
+            trapped = true;
         }
         if (halted_) {
             halted_ = false;
-            // An interrupt already waiting ends the halt at once.
-            if (!(cpu_.pendingCount_ && (s_.eflags & kFlagIF))) {
+            // An interrupt already waiting (or the single-step trap) ends the halt at once.
+            if (!trapped && !(cpu_.pendingCount_ && (s_.eflags & kFlagIF))) {
                 result.stop = CpuStop::Halted;
                 return result;
             }

@@ -127,6 +127,7 @@ protected:
     CpuState& s = cpu.state();
 
     void SetUp() override {
+        s = CpuState{};
         s.sreg[machine::kCS] = kCodeSegment;
         s.eip = kCodeStart;
         s.sreg[machine::kSS] = kStackSegment;

@@ -10,25 +10,7 @@ using machine::kEBX;
 using machine::kECX;
 using machine::kEDX;
 
-struct ArithCase {
-    const char* code;
-    std::uint32_t eax, ebx, flagsIn;
-    std::uint32_t eaxOut, flagsOut;
-};
-
-class CpuArith : public CpuTest {
-protected:
-    void check(const ArithCase& c) {
-        SetUp();
-        s.gpr[kEAX] = c.eax;
-        s.gpr[kEBX] = c.ebx;
-        s.eflags = 0x2 | c.flagsIn;
-        if (!runToHalt(c.code)) return;
-        EXPECT_EQ(s.gpr[kEAX], c.eaxOut) << c.code << " on " << std::hex << c.eax << ", " << c.ebx;
-        EXPECT_EQ(flagNames(arithFlags()), flagNames(c.flagsOut))
-            << c.code << " on " << std::hex << c.eax << ", " << c.ebx;
-    }
-};
+using CpuArith = CpuTest;
 
 TEST_F(CpuArith, AddSubtractAndLogicSetTheDocumentedFlags) {
     SKIP_WITHOUT_NASM();

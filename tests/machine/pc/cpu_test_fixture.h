@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,6 +112,15 @@ inline std::string flagNames(std::uint32_t flags) {
     return text.empty() ? "-" : text;
 }
 
+// One instruction (or a few) on EAX, EBX and ECX: the EAX and the
+// arithmetic flags it leaves.
+struct ArithCase {
+    const char* code;
+    std::uint32_t eax, ebx, flagsIn;
+    std::uint32_t eaxOut, flagsOut;
+    std::uint32_t ecx = 0;
+};
+
 class CpuTest : public ::testing::Test {
 protected:
     static constexpr std::uint16_t kCodeSegment = 0x1000;
@@ -160,6 +170,20 @@ protected:
     }
     std::uint16_t stackWord(std::uint16_t offset) { return memory.read16(kStackSegment, offset); }
     std::uint32_t arithFlags() const { return s.eflags & kArithFlags; }
+
+    void check(const ArithCase& c) {
+        SetUp();
+        s.gpr[machine::kEAX] = c.eax;
+        s.gpr[machine::kEBX] = c.ebx;
+        s.gpr[machine::kECX] = c.ecx;
+        s.eflags = 0x2 | c.flagsIn;
+        if (!runToHalt(c.code)) return;
+        std::ostringstream on;
+        on << c.code << " on " << std::hex << c.eax << ", " << c.ebx << ", " << c.ecx << ", flags "
+           << flagNames(c.flagsIn);
+        EXPECT_EQ(s.gpr[machine::kEAX], c.eaxOut) << on.str();
+        EXPECT_EQ(flagNames(arithFlags()), flagNames(c.flagsOut)) << on.str();
+    }
 };
 
 }  // namespace cpu_test

@@ -196,18 +196,18 @@ void CpuExecutor::loadFarPointer(int seg) {
     case (first) + 7
 
 Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
-    Cpu::RunResult result;
+    // Counted in a local, so that it stays in a register.
+    std::uint64_t executed = 0;
     ip_ = s_.eip & 0xFFFF;
     csChanged();
     cpu_.stopRequested_ = false;
     if (cpu_.faultPending_) {
         cpu_.faultPending_ = false;
-        result.stop = CpuStop::Fault;
-        return result;
+        return {executed, CpuStop::Fault};
     }
     cpu_.fault_ = {};
     if (cpu_.interruptShadow_ || cpu_.pendingCount_ || (s_.eflags & kFlagTF)) boundaryWork_ = true;
-    while (result.executed < budget) {
+    while (executed < budget) {
         startIp_ = ip_;
         bool trapAfter = false;
         if (boundaryWork_) [[unlikely]] {
@@ -219,8 +219,7 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
                 std::uint8_t vector = cpu_.pending_[0];
                 if (!enterInterrupt(vector, ip_)) {
                     cpu_.fault_ = {CpuFault::StackWrap, s_.sreg[kCS], static_cast<std::uint16_t>(ip_)};
-                    result.stop = CpuStop::Fault;
-                    return result;
+                    return {executed, CpuStop::Fault};
                 }
                 --cpu_.pendingCount_;
                 for (int i = 0; i < cpu_.pendingCount_; ++i) cpu_.pending_[i] = cpu_.pending_[i + 1];
@@ -229,8 +228,7 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
             }
             if (((csBase_ + ip_) & kAddressMask) < 0x400) {
                 cpu_.fault_ = {CpuFault::VectorTable, s_.sreg[kCS], static_cast<std::uint16_t>(ip_)};
-                result.stop = CpuStop::Fault;
-                return result;
+                return {executed, CpuStop::Fault};
             }
             trapAfter = (s_.eflags & kFlagTF) && !shadow;
             if (trapAfter) attention_ = true;
@@ -440,7 +438,7 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
             case 0xAA:
             case 0xAC:
             case 0xAE:
-                iterationLimit_ = trapAfter ? 1 : budget - result.executed;
+                iterationLimit_ = trapAfter ? 1 : budget - executed;
                 stringOp<8>(opcode);
                 break;
             case 0x6D:
@@ -450,7 +448,7 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
             case 0xAB:
             case 0xAD:
             case 0xAF:
-                iterationLimit_ = trapAfter ? 1 : budget - result.executed;
+                iterationLimit_ = trapAfter ? 1 : budget - executed;
                 if (op32_)
                     stringOp<32>(opcode);
                 else
@@ -1129,7 +1127,7 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
         }
 
     instructionDone:
-        ++result.executed;
+        ++executed;
         if (attention_) [[unlikely]] {
             attention_ = false;
             // A prefix always asks for attention: the next instruction starts without.
@@ -1140,21 +1138,19 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
             if (faulted_) {
                 // The instruction did not happen: report it where it starts.
                 ip_ = startIp_;
-                --result.executed;
+                --executed;
                 cpu_.fault_ = {faultKind_, s_.sreg[kCS], static_cast<std::uint16_t>(startIp_)};
                 faulted_ = softInterrupt_ = halted_ = false;
                 extraIterations_ = 0;
-                result.stop = CpuStop::Fault;
-                return result;
+                return {executed, CpuStop::Fault};
             }
-            result.executed += extraIterations_;
+            executed += extraIterations_;
             extraIterations_ = 0;
             bool trapped = false;
             if (trapAfter && !softInterrupt_ && !cpu_.interruptShadow_) {
                 if (!enterInterrupt(1, ip_)) {
                     cpu_.fault_ = {CpuFault::StackWrap, s_.sreg[kCS], static_cast<std::uint16_t>(ip_)};
-                    result.stop = CpuStop::Fault;
-                    return result;
+                    return {executed, CpuStop::Fault};
                 }
                 ip_ = s_.eip & 0xFFFF;
                 csChanged();
@@ -1165,13 +1161,11 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
                 halted_ = false;
                 // An interrupt already waiting (or the single-step trap) ends the halt at once.
                 if (!trapped && !(cpu_.pendingCount_ && (s_.eflags & kFlagIF))) {
-                    result.stop = CpuStop::Halted;
-                    return result;
+                    return {executed, CpuStop::Halted};
                 }
             }
             if (cpu_.stopRequested_) {
-                result.stop = CpuStop::Stopped;
-                return result;
+                return {executed, CpuStop::Stopped};
             }
         }
         continue;
@@ -1184,7 +1178,7 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
         }
         goto nextByte;
     }
-    return result;
+    return {executed, CpuStop::Budget};
 }
 
 #undef CASE8

@@ -152,6 +152,26 @@ TEST_F(CpuData, OperandSizePrefixWidensPushesAndArithmetic) {
     EXPECT_EQ(s.reg16(kESP), kStackTop);
 }
 
+TEST_F(CpuData, ThirtyTwoBitCallsAndSegmentPushesUseFourByteSlots) {
+    SKIP_WITHOUT_NASM();
+    s.sreg[kDS] = 0xABCD;
+    ASSERT_TRUE(
+        runToHalt("o32 push ds\npop ebx\ncall dword sub\njmp end\nsub: mov ecx, [ss:esp]\no32 ret\nend:"));
+    EXPECT_EQ(s.gpr[kEBX], 0x0000ABCDu);
+    EXPECT_EQ(s.gpr[kECX], kCodeStart + 2u + 2u + 6u);  // after PUSH, POP and the 6-byte CALL
+    EXPECT_EQ(s.reg16(kESP), kStackTop);
+}
+
+// POP with an ESP-based destination addresses it with ESP after the pop.
+TEST_F(CpuData, PopIntoAnEspAddressUsesTheIncrementedEsp) {
+    SKIP_WITHOUT_NASM();
+    s.gpr[kESP] = 0x1000;
+    memory.write16(kStackSegment, 0x1000, 0x4242);
+    ASSERT_TRUE(runToHalt("pop word [esp]"));
+    EXPECT_EQ(memory.read16(kStackSegment, 0x1002), 0x4242);
+    EXPECT_EQ(s.reg16(kESP), 0x1002);
+}
+
 TEST_F(CpuData, XlatLooksUpAlInTheTable) {
     SKIP_WITHOUT_NASM();
     put(kDataSegment, 0x200, {10, 20, 30, 40});

@@ -217,6 +217,26 @@ TEST_F(CpuInterrupt, TrapFlagStepsARepeatedStringOneIterationAtATime) {
     EXPECT_EQ(s.reg16(machine::kEDX), 1);
 }
 
+// An interrupt between two iterations of a repeated string returns to the
+// instruction (its prefixes included), which then goes on with the count left.
+TEST_F(CpuInterrupt, AnInterruptBetweenRepIterationsResumesTheString) {
+    SKIP_WITHOUT_NASM();
+    setVector(0x08, kHandlerSegment, 0);
+    put(kHandlerSegment, 0, assemble("inc dx\niret"));
+    s.eflags = 0x2 | IF;
+    s.gpr[machine::kECX] = 10;
+    s.gpr[kEAX] = 0x33;
+    putCode(assemble("es rep stosb\nhlt"));
+    ASSERT_EQ(cpu.run(4).stop, CpuStop::Budget);
+    cpu.requestInterrupt(0x08);
+    ASSERT_EQ(cpu.run(100).stop, CpuStop::Halted);
+    EXPECT_EQ(s.reg16(machine::kEDX), 1);
+    EXPECT_EQ(s.reg16(machine::kECX), 0);
+    EXPECT_EQ(s.reg16(machine::kEDI), 10);
+    EXPECT_EQ(stackWord(kStackTop - 6), kCodeStart);  // the ES prefix
+    EXPECT_EQ(memory.read8(kDataSegment, 9), 0x33);
+}
+
 TEST_F(CpuInterrupt, TheTrapCallsTheHostWithIpPastItsFourBytes) {
     std::uint16_t ipSeen = 0;
     host.onCallback = [&](Cpu& c, std::uint16_t) {

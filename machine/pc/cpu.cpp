@@ -230,7 +230,8 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
                 cpu_.fault_ = {CpuFault::VectorTable, s_.sreg[kCS], static_cast<std::uint16_t>(ip_)};
                 return {executed, CpuStop::Fault};
             }
-            trapAfter = (s_.eflags & kFlagTF) && !shadow;
+            // After an SS load the trap waits for the next instruction too.
+            trapAfter = (s_.eflags & kFlagTF) != 0;
             if (trapAfter) attention_ = true;
             boundaryWork_ = cpu_.pendingCount_ || (s_.eflags & kFlagTF) || csNearVectorTable();
         }
@@ -308,7 +309,7 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
                     break;
                 }
                 s_.sreg[opcode >> 3] = static_cast<std::uint16_t>(op32_ ? pop<32>() : pop<16>());
-                if (opcode == 0x17) cpu_.interruptShadow_ = boundaryWork_ = true;
+                if (opcode == 0x17) cpu_.interruptShadow_ = boundaryWork_ = stackLoaded_ = attention_ = true;
                 break;
             }
             case 0x0F:
@@ -579,7 +580,7 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
                     break;
                 }
                 s_.sreg[reg_] = static_cast<std::uint16_t>(readRM<16>());
-                if (reg_ == kSS) cpu_.interruptShadow_ = boundaryWork_ = true;
+                if (reg_ == kSS) cpu_.interruptShadow_ = boundaryWork_ = stackLoaded_ = attention_ = true;
                 break;
             case 0x8F: {
                 decodeModRM();
@@ -1147,7 +1148,7 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
             executed += extraIterations_;
             extraIterations_ = 0;
             bool trapped = false;
-            if (trapAfter && !softInterrupt_ && !cpu_.interruptShadow_) {
+            if (trapAfter && !softInterrupt_ && !stackLoaded_) {
                 if (!enterInterrupt(1, ip_)) {
                     cpu_.fault_ = {CpuFault::StackWrap, s_.sreg[kCS], static_cast<std::uint16_t>(ip_)};
                     return {executed, CpuStop::Fault};
@@ -1156,7 +1157,7 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
                 csChanged();
                 trapped = true;
             }
-            softInterrupt_ = false;
+            softInterrupt_ = stackLoaded_ = false;
             if (halted_) {
                 halted_ = false;
                 // An interrupt already waiting (or the single-step trap) ends the halt at once.

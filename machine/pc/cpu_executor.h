@@ -314,8 +314,9 @@ private:
     bool attention_ = false;
     bool faulted_ = false;
     CpuFault faultKind_ = CpuFault::None;
-    bool softInterrupt_ = false;         // an interrupt was entered: no single-step trap after it
-    bool halted_ = false;                // HLT
+    bool stackLoaded_ = false;    // MOV SS, POP SS: no single-step trap until after the next instruction
+    bool softInterrupt_ = false;  // an interrupt was entered: no single-step trap after it
+    bool halted_ = false;         // HLT
     std::uint64_t extraIterations_ = 0;  // REP iterations after the first
     std::uint64_t iterationLimit_ = 1;   // how many REP iterations this pass may run
 };

@@ -200,6 +200,27 @@ TEST_F(CpuInterrupt, TrapFlagRaisesInterruptOneAfterEachInstruction) {
     EXPECT_FALSE(s.flag(machine::kFlagTF));
 }
 
+// A load of SS holds the single-step trap off until after the next
+// instruction (so that SS:SP change together); STI does not.
+TEST_F(CpuInterrupt, TheTrapAfterAnSsLoadComesAfterTheNextInstruction) {
+    SKIP_WITHOUT_NASM();
+    setVector(1, kHandlerSegment, 0);
+    put(kHandlerSegment, 0, {0xF4});
+    const std::pair<const char*, std::uint16_t> cases[] = {
+        {"mov ss, ax\nnop\nnop", 3},  // MOV SS (2 bytes), NOP: trapped after the NOP
+        {"sti\nnop", 1},              // trapped after STI itself
+    };
+    for (auto [code, after] : cases) {
+        SetUp();
+        s.gpr[kEAX] = kStackSegment;
+        s.eflags = 0x2 | TF;
+        putCode(assemble(code));
+        ASSERT_EQ(cpu.run(10).stop, CpuStop::Halted) << code;
+        EXPECT_TRUE(inHandlerAt(1)) << code;
+        EXPECT_EQ(stackWord(kStackTop - 6), kCodeStart + after) << code;
+    }
+}
+
 TEST_F(CpuInterrupt, TrapFlagStepsARepeatedStringOneIterationAtATime) {
     SKIP_WITHOUT_NASM();
     setVector(1, kHandlerSegment, 0);

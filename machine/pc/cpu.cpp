@@ -830,10 +830,9 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
                     else
                         push<16>(frame);
                 }
-                if (op32_)
-                    setReg<32>(kEBP, frame);
-                else
-                    setReg<16>(kEBP, frame);
+                // The stack's address size is 16 bits: BP takes the frame,
+                // EBP's upper half stays, with a 32-bit operand too.
+                setReg<16>(kEBP, frame);
                 setReg<16>(kESP, sp() - size);
                 break;
             }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "machine/pc/memory.h"
+#include "tests/machine/pc/cpu_differential_known.h"
 
 namespace cpu_differential {
 
@@ -77,9 +78,15 @@ std::string differences(const CpuState& a, const CpuState& b, std::uint32_t unde
     return text;
 }
 
-struct Comparison {
-    std::string differing;  // empty when the states and writes agree
-};
+// Only CF and OF (outside the undefined flags) differ.
+bool shiftedOutOnly(const CpuState& a, const CpuState& b, const Instruction& instruction) {
+    CpuState same = a;
+    same.eflags = b.eflags;
+    const std::uint32_t flagsDiffer = (a.eflags ^ b.eflags) & ~instruction.undefinedFlags;
+    return flagsDiffer != 0 &&
+           (flagsDiffer & ~static_cast<std::uint32_t>(machine::kFlagCF | machine::kFlagOF)) == 0 &&
+           differences(same, b, 0, instruction.undefinedGpr).empty();
+}
 
 std::string writesText(const std::vector<cpu_reference::MemoryWrite>& writes) {
     std::string text;
@@ -160,7 +167,7 @@ RunSummary runDifferential(const RunOptions& options, ReferenceCore* subject, Re
                     reference.memory()[next] = 0xF4;
                 }
             }
-            const StepOutcome expected = reference.step(state);
+            StepOutcome expected = reference.step(state);
             ++summary.compared;
             if (!instruction.setup) ++summary.perGroup[static_cast<int>(instruction.group)];
             if (!expected.error.empty()) {
@@ -188,6 +195,21 @@ RunSummary runDifferential(const RunOptions& options, ReferenceCore* subject, Re
                         memoryDiffering += " [" + hex(a, 5) + "]=" + hex(subject->memory()[a], 2) + " not " +
                                            hex(reference.memory()[a], 2);
                 }
+            const KnownDifference* known = nullptr;
+            if (actual.error.empty() && shiftedOutOnly(actual.after, expected.after, instruction) &&
+                memoryDiffering.empty())
+                known = knownDifference(instruction.bytes, Differs::ShiftedOut);
+            if (actual.error.empty() && differing.empty() && !memoryDiffering.empty())
+                known = knownDifference(instruction.bytes, Differs::StackOnly);
+            if (known) {
+                // The machine's processor is right here: the reference goes on from its state.
+                ++summary.known;
+                if (known->differs == Differs::StackOnly)
+                    std::memcpy(reference.memory(), subject->memory(), kMemorySize);
+                expected.after.eflags = actual.after.eflags;
+                differing.clear();
+                memoryDiffering.clear();
+            }
             if (!memoryDiffering.empty()) differing += "memory ";
             if (!differing.empty()) {
                 summary.mismatches.push_back(

@@ -42,6 +42,7 @@ struct Mismatch {
 
 struct RunSummary {
     std::uint64_t compared = 0;
+    std::uint64_t known = 0;  // differences the known-differences list explains
     std::vector<Mismatch> mismatches;
     std::vector<std::string> generatorFaults;  // the reference refused what the generator wrote
     std::uint64_t perGroup[static_cast<int>(Group::kCount)] =

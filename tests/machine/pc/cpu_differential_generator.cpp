@@ -1139,16 +1139,24 @@ private:
             return true;
         }
         const std::uint32_t top = op32_ ? read(base(machine::kSS) + sp(), 4) : read16(machine::kSS, sp());
-        if (top & machine::kFlagTF) {
-            std::uint32_t flagsValue = g_.u32() & ~static_cast<std::uint32_t>(machine::kFlagTF);
-            if (!op32_ || g_.chance(70)) flagsValue &= 0xFFFF;
-            setupPush(flagsValue, op32_);
+        if (!flagsImageUsable(top)) {
+            setupPush(randomFlagsImage(), op32_);
             return false;
         }
         emitPrefixes();
         byte(0x9D);
         name(op32_ ? "POPFD" : "POPF");
         return true;
+    }
+
+    // A flags image for POPF or IRET: no trap flag, and nothing above bit 15,
+    // where the 80386 has only RF and VM and later processors add AC and ID,
+    // which processors of different models keep or drop.
+    bool flagsImageUsable(std::uint32_t image) const {
+        return (image & machine::kFlagTF) == 0 && image <= 0xFFFF;
+    }
+    std::uint32_t randomFlagsImage() {
+        return g_.u32() & 0xFFFF & ~static_cast<std::uint32_t>(machine::kFlagTF);
     }
 
     bool vectorUsable(unsigned vector) const {
@@ -1172,10 +1180,8 @@ private:
             const std::uint32_t flagsValue =
                 op32_ ? read(base(machine::kSS) + static_cast<std::uint16_t>(top + 2 * step), 4)
                       : read16(machine::kSS, static_cast<std::uint16_t>(top + 2 * step));
-            if (!inCode(ip) || !codeSegment(cs) || (flagsValue & machine::kFlagTF)) {
-                std::uint32_t newFlags = g_.u32() & ~static_cast<std::uint32_t>(machine::kFlagTF);
-                if (!op32_ || g_.chance(70)) newFlags &= 0xFFFF;
-                setupPush(newFlags, op32_);
+            if (!inCode(ip) || !codeSegment(cs) || !flagsImageUsable(flagsValue)) {
+                setupPush(randomFlagsImage(), op32_);
                 setupPush(0x1000 + g_.below(0xE000), op32_);
                 setupPush(codeTarget(g_), op32_);
                 return false;
@@ -1185,7 +1191,10 @@ private:
             name(op32_ ? "IRETD" : "IRET");
             return true;
         }
-        const unsigned vector = kind == 0 ? g_.below(256) : kind == 1 ? 3 : 4;
+        unsigned vector = kind == 0 ? g_.below(256) : kind == 1 ? 3 : 4;
+        // Unicorn takes INT 6 for an invalid opcode (vector 6's exception) and
+        // stops; any other vector stands in for it.
+        if (vector == 6) vector = 7;
         if (!vectorUsable(vector)) return false;
         if (kind == 0) {
             byte(0xCD);

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,13 +22,14 @@ using cpu_differential::Group;
 using cpu_reference::ReferenceCore;
 using machine::CpuState;
 
-// The groups compared with unicorn on every run. The others still show
-// differences whose side is not settled yet; the long run compares every
-// group.
+// Every group is compared with unicorn on every run, a little of each.
 constexpr Group kComparedGroups[] = {
-    Group::Alu,     Group::Move,    Group::IncDec,    Group::Bcd,      Group::PushPop,    Group::PushaPopa,
-    Group::Lea,     Group::Xchg,    Group::Xlat,      Group::Convert,  Group::MovExtend,  Group::Setcc,
-    Group::BitTest, Group::BitScan, Group::JumpShort, Group::JumpNear, Group::CallReturn, Group::Loop};
+    Group::Alu,      Group::Move,       Group::IncDec,  Group::MulDiv,      Group::ShiftRotate,
+    Group::Bcd,      Group::String,     Group::PushPop, Group::PushaPopa,   Group::EnterLeave,
+    Group::Lea,      Group::Xchg,       Group::Xlat,    Group::Convert,     Group::MovExtend,
+    Group::Setcc,    Group::BitTest,    Group::BitScan, Group::DoubleShift, Group::JumpShort,
+    Group::JumpNear, Group::CallReturn, Group::Loop,    Group::Flags,       Group::Interrupt};
+static_assert(std::size(kComparedGroups) == static_cast<std::size_t>(Group::kCount));
 // Unicorn alone translates the random bytes at a jump's target, and some of
 // them abort its code generator (unicorn 2.0.1): the generator's own check
 // leaves those groups to the comparison, where the target gets a HLT first.
@@ -281,8 +283,9 @@ TEST(CpuDifferential, LongRunFromTheEnvironment) {
     options.maxMismatches = 200;
     if (const char* groups = std::getenv("KVIS_CPU_DIFFERENTIAL_GROUPS")) options.groups = groupMask(groups);
     const auto summary = cpu_differential::runDifferential(options, ours.get(), *unicorn);
-    std::printf("compared %llu instructions, %zu mismatches\n",
-                static_cast<unsigned long long>(summary.compared), summary.mismatches.size());
+    std::printf("compared %llu instructions, %llu known differences, %zu mismatches\n",
+                static_cast<unsigned long long>(summary.compared),
+                static_cast<unsigned long long>(summary.known), summary.mismatches.size());
     EXPECT_TRUE(summary.mismatches.empty() && summary.generatorFaults.empty()) << report(summary);
 }
 

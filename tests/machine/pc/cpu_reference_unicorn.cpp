@@ -17,6 +17,8 @@
 //   CS:IP it starts again with a new engine (about a millisecond).
 // - After a load of SS it may call valid instructions invalid for a while:
 //   an instruction it refuses runs again on a new engine.
+// - After the last iteration of a REP string instruction it stops with IP
+//   still at the instruction; the next start moves it past.
 // - Interrupts and exceptions do not dispatch in real mode: the interrupt
 //   hook stops the run and the delivery is done here.
 // - A word at offset FFFFh is not wrapped inside the segment (the generator
@@ -107,10 +109,38 @@ public:
             const std::uint32_t next = (cs * 16u + outcome.after.ip()) % kMemorySize;
             if (mayLeave_ || next < codeStart_ || next >= codeEnd_) remember(cs, outcome.after.ip(), next);
         }
+        if (outcome.error.empty() && interrupt_ < 0 && outcome.after.eip == before.eip &&
+            outcome.after.sreg[machine::kCS] == before.sreg[machine::kCS] &&
+            repeatEnded(linear, outcome.after)) {
+            // It stops after a REP string instruction's last iteration before
+            // it moves IP past the instruction: one more start does that.
+            StepOutcome rest = step(outcome.after);
+            outcome.after = rest.after;
+            outcome.error = rest.error;
+            outcome.writes.insert(outcome.writes.end(), rest.writes.begin(), rest.writes.end());
+        }
         return outcome;
     }
 
 private:
+    // A REP string instruction at `linear` whose count has run out.
+    bool repeatEnded(std::uint32_t linear, const machine::CpuState& s) const {
+        bool repeated = false, address32 = false;
+        for (int i = 0; i < 15; ++i) {
+            const std::uint8_t b = memory_[(linear + static_cast<std::uint32_t>(i)) % kMemorySize];
+            if (b == 0xF2 || b == 0xF3) {
+                repeated = true;
+            } else if (b == 0x67) {
+                address32 = true;
+            } else if (b != 0x66 && b != 0x26 && b != 0x2E && b != 0x36 && b != 0x3E && b != 0x64 &&
+                       b != 0x65) {
+                const bool string = (b >= 0xA4 && b <= 0xA7) || (b >= 0xAA && b <= 0xAF);
+                const std::uint32_t count = address32 ? s.gpr[machine::kECX] : s.reg16(machine::kECX);
+                return repeated && string && count == 0;
+            }
+        }
+        return false;
+    }
     std::array<std::uint8_t, kSignature> bytesAt(std::uint32_t linear) const {
         std::array<std::uint8_t, kSignature> bytes;
         for (std::size_t i = 0; i < kSignature; ++i) bytes[i] = memory_[(linear + i) % kMemorySize];

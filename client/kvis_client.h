@@ -18,7 +18,18 @@
 
 #include <cstdint>
 
+namespace machine {
+class Machine;
+}
+
 namespace kvis {
+
+// The machine this program runs on: the program's start hands it over once,
+// before any procedure is called; every request is raised on it, and the
+// program's own DOS and BIOS calls go to it. Calling kvMachine before
+// kvUseMachine is a programming error and aborts.
+void kvUseMachine(machine::Machine& machine);
+machine::Machine& kvMachine();
 
 // Shared result variables, 0 at program start.
 extern std::int16_t kvStatus;   // AX of the last kvSetMode

@@ -11,6 +11,7 @@
 #include "machine/dos/dos_files.h"
 #include "machine/dos/dos_process.h"
 #include "machine/host/diagnostic_text.h"
+#include "machine/host/driver_files.h"
 #include "machine/host/recorder.h"
 #include "machine/host/script.h"
 #include "machine/host/standard_streams.h"
@@ -23,7 +24,6 @@ namespace machine {
 
 namespace {
 
-std::unique_ptr<Machine> theMachine;
 TerminateHandler terminateHandler;
 
 // One diagnostic line on standard error, its outside bytes escaped; written
@@ -43,12 +43,17 @@ Machine::Machine(Settings settings) : settings_(std::move(settings)) {
     memory_ = std::make_unique<Memory>();
     video_ = std::make_unique<Video>(settings_.videoMemoryKiB, settings_.display == DisplayKind::Headless,
                                      settings_.scale);
+    video_->setSettingRefusedHandler([this](const std::string& reason) { fail(reason); });
     input_ = std::make_unique<Input>();
     clock_ = std::make_unique<Clock>(settings_.clock);
     trace_ = std::make_unique<Trace>(settings_.traceFile);
     terminal_ = std::make_unique<Terminal>(memory_->data() + Memory::linear(kColourTextSegment, 0));
     files_ = std::make_unique<DosFiles>(settings_);
     process_ = std::make_unique<DosProcess>();
+    floppy_ = std::make_unique<Floppy>(files_->hostRoot(0));
+    bios_ = std::make_unique<Bios>(*memory_, *video_, *terminal_, *floppy_, *this);
+    dos_ = std::make_unique<Dos>(
+        DosParts{*memory_, *video_, *input_, *terminal_, *bios_, *files_, *process_, *this});
     // A blank 80 x 25 text screen in light grey on black, both text memories.
     for (std::uint16_t cell = 0; cell < 0x4000; ++cell) {
         memory_->write16(kColourTextSegment, static_cast<std::uint16_t>(cell * 2), 0x0720);
@@ -320,7 +325,7 @@ void Machine::fail(const std::string& message) {
     terminate(2);
 }
 
-Machine& boot(Settings settings) {
+std::unique_ptr<Machine> boot(Settings settings) {
     const ClosedStandardStreams closed = reopenClosedStandardStreams();
     std::string scriptError;
     std::unique_ptr<Script> script;
@@ -331,44 +336,26 @@ Machine& boot(Settings settings) {
         else
             scriptError = loaded.error();
     }
-    theMachine.reset();
-    theMachine = std::make_unique<Machine>(std::move(settings));
-    theMachine->script_ = std::move(script);
-    if (closed.output) theMachine->terminal_->standardOutputWasClosed();
-    if (!scriptError.empty()) theMachine->fail(scriptError);
-    if (auto configured = theMachine->files_->checkConfiguration(); !configured)
-        theMachine->fail(configured.error());
-    if (const Result<void> trace = theMachine->trace_->opened(); !trace) theMachine->fail(trace.error());
-    if (!theMachine->settings().recordFile.empty()) {
-        Machine* machine = theMachine.get();
-        theMachine->recorder_ = std::make_unique<Recorder>(theMachine->settings().recordFile, [machine] {
-            machine->followHold();
-            return machine->clock_->peekUptimeMs();
+    auto machine = std::make_unique<Machine>(std::move(settings));
+    Machine& m = *machine;
+    m.script_ = std::move(script);
+    if (closed.output) m.terminal_->standardOutputWasClosed();
+    if (!scriptError.empty()) m.fail(scriptError);
+    if (auto configured = m.files_->checkConfiguration(); !configured) m.fail(configured.error());
+    if (const Result<void> trace = m.trace_->opened(); !trace) m.fail(trace.error());
+    if (!m.settings().recordFile.empty()) {
+        m.recorder_ = std::make_unique<Recorder>(m.settings().recordFile, [&m] {
+            m.followHold();
+            return m.clock_->peekUptimeMs();
         });
-        if (const Result<void> record = theMachine->recorder_->opened(); !record) {
-            theMachine->recorder_.reset();
-            theMachine->fail(record.error());
+        if (const Result<void> record = m.recorder_->opened(); !record) {
+            m.recorder_.reset();
+            m.fail(record.error());
         }
-        theMachine->input_->setObserver(theMachine->recorder_.get());
+        m.input_->setObserver(m.recorder_.get());
     }
-    if (theMachine->script_) theMachine->script_->typeAhead(*theMachine->input_);
-    return *theMachine;
-}
-
-namespace {
-[[noreturn, gnu::noinline, gnu::cold]] void usedBeforeBoot() {
-    std::fputs("kvis: the machine was used before it was booted\n", stderr);
-    std::abort();
-}
-}  // namespace
-
-Machine& pc() {
-    if (!theMachine) usedBeforeBoot();
-    return *theMachine;
-}
-
-bool booted() {
-    return theMachine != nullptr;
+    if (m.script_) m.script_->typeAhead(*m.input_);
+    return machine;
 }
 
 void setTerminateHandler(TerminateHandler handler) {
@@ -399,6 +386,11 @@ std::uint32_t Machine::readTicks() {
 std::int64_t Machine::uptimeMs() {
     followHold();
     return clock_->uptimeMs();
+}
+
+Result<std::vector<std::uint8_t>> Machine::readDriverFile(const std::string& name,
+                                                          std::size_t maxBytes) const {
+    return machine::readDriverFile(settings_.home, name, maxBytes);
 }
 
 }  // namespace machine

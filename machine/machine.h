@@ -8,11 +8,12 @@
 // every driver request. The machine reads its settings from the environment,
 // as an emulator reads its own configuration; the programs read none.
 //
-// Lifecycle: `boot` builds the process's machine from its settings; `pc()`
-// is that machine for the rest of the run. Every way out of a program goes
-// through `dos::terminate`, which ends the process (tests may catch it, see
-// `setTerminateHandler`). Calling `pc()` before `boot` is a programming error
-// and aborts.
+// Lifecycle: `boot` builds a machine from its settings and hands it to its
+// owner; there is no machine of the process to look up: every service acts
+// on the machine it is called on, and a program's start hands the machine to
+// the client library once. Machines share no state: several may live in one
+// process (tests). Every way out of a program goes through `Dos::terminate`,
+// which ends the process (tests may catch it, see `setTerminateHandler`).
 #pragma once
 
 #include <chrono>
@@ -28,10 +29,12 @@
 #include "machine/host/settings.h"
 #include "machine/pc/bios.h"
 #include "machine/pc/codepage.h"
+#include "machine/pc/floppy.h"
 #include "machine/pc/font.h"
 #include "machine/pc/input.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/registers.h"
+#include "machine/pc/run_control.h"
 #include "machine/pc/video.h"
 #include "machine/result.h"
 
@@ -67,9 +70,6 @@ public:
     virtual bool perform(const ControlAction& action) = 0;
 };
 
-// What a wait for the user is waiting in; only for diagnostics and pacing.
-enum class WaitKind { Event, ListBox, KeyboardPoll };
-
 class Clock;
 class Trace;
 class Recorder;
@@ -79,7 +79,7 @@ class DosFiles;
 struct DosProcess;
 struct ScriptAction;
 
-class Machine {
+class Machine final : public RunControl {
 public:
     explicit Machine(Settings settings);
     ~Machine();
@@ -94,6 +94,10 @@ public:
     Terminal& terminal() { return *terminal_; }
     DosFiles& files() { return *files_; }
     DosProcess& process() { return *process_; }
+    Floppy& floppy() { return *floppy_; }
+    // The typed DOS and BIOS services, acting on this machine.
+    Dos& dos() { return *dos_; }
+    Bios& bios() { return *bios_; }
 
     // Raises software interrupt `vector`. A vector of 0000:0000, or one that
     // points at no resident code, returns at once with the registers as they
@@ -110,17 +114,17 @@ public:
     }
     // Number of driver requests so far: lets the keyboard poll tell a polling
     // loop from the single poll after each drawing request.
-    std::uint64_t driverRequests() const { return driverRequests_; }
+    std::uint64_t driverRequests() const override { return driverRequests_; }
 
     // The program waits for the user: play the next scripted action, or
     // pump the window until input arrives (briefly, so callers re-check).
     // Ends the run ("script ended") when a script is used up and no key waits.
-    void waitForUser(WaitKind kind);
+    void waitForUser(WaitKind kind) override;
     void setControlActionTarget(ControlActionTarget* target) { actionTarget_ = target; }
     // Called while a program polls the keyboard or clock, so that the driver
     // can let the pointer follow the mouse.
     void setIdleHook(std::function<void()> hook) { idleHook_ = std::move(hook); }
-    void runIdleHook() {
+    void runIdleHook() override {
         if (idleHook_) idleHook_();
     }
     // The program moves the pointer (the driver's pointer-move service): the
@@ -129,26 +133,30 @@ public:
     // Cheap, called on every driver request and poll: presents the screen at a
     // bounded rate and keeps the window responsive during long drawing. Most
     // calls only count; the clock is looked at every so many (see checkTime).
-    void tick() {
+    void tick() override {
         if (++ticksSinceCheck_ >= ticksPerCheck_) checkTime();
     }
 
     // Ends the run: flushes the trace and the terminal, closes the display.
-    [[noreturn]] void terminate(int exitCode);
+    [[noreturn]] void terminate(int exitCode) override;
     // Ends the run because of the machine's own input (bad script, bad
     // settings): one line on standard error, exit code 2.
     [[noreturn]] void fail(const std::string& message);
 
     // The BIOS tick count (int 1Ah); see Clock.
-    std::uint32_t readTicks();
+    std::uint32_t readTicks() override;
     // Milliseconds since the machine started, for the driver's timing finer
     // than a tick (auto-repeat); follows the steady clock (see Clock). While
     // the user holds the button in the window it steps as the steady clock
     // does, so that a recording of the hold replays at the same reads.
     std::int64_t uptimeMs();
 
+    // For the driver: read one of its own files (Cursor.f16) from its home
+    // directory (the KVIS_HOME setting), at most `maxBytes`.
+    Result<std::vector<std::uint8_t>> readDriverFile(const std::string& name, std::size_t maxBytes) const;
+
 private:
-    friend Machine& boot(Settings settings);
+    friend std::unique_ptr<Machine> boot(Settings settings);
     static constexpr std::uint32_t kTicksPerCheckAtStart = 256;
     static constexpr std::uint32_t kTicksPerCheckMost = 4096;
     void playAction(const ScriptAction& action);
@@ -184,6 +192,9 @@ private:
     std::unique_ptr<Terminal> terminal_;
     std::unique_ptr<DosFiles> files_;
     std::unique_ptr<DosProcess> process_;
+    std::unique_ptr<Floppy> floppy_;
+    std::unique_ptr<Bios> bios_;
+    std::unique_ptr<Dos> dos_;
     struct EntryPoint {
         std::uint32_t linear;
         InterruptHandler handler;
@@ -201,11 +212,10 @@ private:
     std::vector<std::unique_ptr<ResidentCode>> residents_;
 };
 
-// Builds the process's machine. Replaces an earlier one (tests boot many).
-Machine& boot(Settings settings);
-// The process's machine. Aborts when `boot` has not run.
-Machine& pc();
-bool booted();
+// Builds a machine from its settings; on a setting it cannot use (a bad
+// script, a drive that does not exist, a trace it cannot write) the run
+// ends as Machine::fail does.
+std::unique_ptr<Machine> boot(Settings settings);
 
 // One line on standard error, "kvis: " and the message: the machine's and
 // the driver's diagnostics (never standard output, which is the text screen).
@@ -224,10 +234,6 @@ void endOnStopSignals();
 // handler that throws, to observe a program's exit in-process.
 using TerminateHandler = std::function<void(int exitCode)>;
 void setTerminateHandler(TerminateHandler handler);
-
-// For the driver: read one of its own files (Cursor.f16) from its home
-// directory (the KVIS_HOME setting), at most `maxBytes`.
-Result<std::vector<std::uint8_t>> readDriverFile(const std::string& name, std::size_t maxBytes);
 
 // The driver's software interrupt.
 inline constexpr std::uint8_t kDriverVector = 0x64;

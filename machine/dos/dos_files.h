@@ -75,13 +75,6 @@ public:
     std::uint16_t changeDirectory(const char* path);
     Result<std::vector<std::uint8_t>> readFile(const char* dosPath, std::size_t maxBytes);
 
-    // ---- BIOS disk, drive 0 is the floppy drive A
-    bios::DiskResult readSectors(std::uint8_t drive, std::uint8_t head, std::uint8_t cylinder,
-                                 std::uint8_t sector, std::uint8_t count, std::uint8_t* buffer);
-    // The next read of the floppy drive answers 0x06 (disk changed) and reads
-    // nothing, as after a medium was swapped; reads after it work as before.
-    void reportDiskChangeOnce() { diskChangePending_ = true; }
-
     // ---- for the machine and its tests
     // Host path of a DOS path (relative to the current drive and directory,
     // or with a drive and/or a leading backslash); nullopt when it names
@@ -200,7 +193,6 @@ private:
     // last, in the current directory: a listing asks for each name it is
     // given, and the answer is known without walking the path again.
     std::optional<std::uint16_t> attributesOfLastFound(std::string_view name) const;
-    bool diskChangePending_ = false;
     std::string problem_;
 };
 

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,12 @@ public:
     void setTextMode();
     // Why the display could not be opened (after ModeSetResult::NoDisplay).
     const std::string& displayError() const { return displayError_; }
+    // Called, with the reason, when the display refuses a setting (a scale
+    // the desktop cannot show): that ends the run as a bad setting does. Not
+    // set, the refusal is a display that could not be opened.
+    void setSettingRefusedHandler(std::function<void(const std::string&)> handler) {
+        settingRefused_ = std::move(handler);
+    }
 
     bool graphics() const { return graphics_; }
     int width() const { return mode_.width; }
@@ -174,6 +181,7 @@ private:
     std::uint64_t framesShown_ = 0;
     std::unique_ptr<Display> display_;
     std::string displayError_;
+    std::function<void(const std::string&)> settingRefused_;
     int pointerWidth_ = 0;
     int pointerHeight_ = 0;
     int pointerHotX_ = 0;

@@ -322,8 +322,6 @@ TEST(DosDrives, DefaultIsHostRootWithHostCurrentDirectory) {
     EXPECT_EQ(files.hostPath("."), tree.path("Long Directory Name/sub"));
     EXPECT_TRUE(files.driveExists(0));
     EXPECT_FALSE(files.driveExists(3));
-    std::uint8_t sector[512];
-    EXPECT_EQ(files.readSectors(0, 0, 0, 1, 1, sector).status, 0x80);  // no medium in A
 }
 
 // Eight levels of "LEVEL_~1" need 71 characters: C's root moves down to the
@@ -346,26 +344,9 @@ TEST(DosDrives, DefaultTooDeepForDosRootsCAsHighAsTheCurrentDirectoryFits) {
     EXPECT_EQ(files.changeDirectory(".."), machine::kDosPathNotFound);
 }
 
-TEST(DosFloppy, MappedEmptyAndChangedOnce) {
-    kvis_test::TempTree floppy, c;
-    std::uint8_t sector[512];
-    DosFiles withDisk{drives({{'A', floppy.path()}, {'C', c.path()}})};
-    auto r = withDisk.readSectors(0, 0, 0, 1, 1, sector);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.sectorsRead, 1);
-    withDisk.reportDiskChangeOnce();
-    r = withDisk.readSectors(0, 0, 0, 1, 1, sector);
-    EXPECT_EQ(r.status, 0x06);
-    EXPECT_EQ(r.sectorsRead, 0);
-    r = withDisk.readSectors(0, 0, 0, 1, 1, sector);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.sectorsRead, 1);
-    EXPECT_EQ(withDisk.readSectors(0, 0, 0, 19, 1, sector).status, 0x04);  // past the track
-
+TEST(DosFloppy, AnUnmappedFloppyDriveIsNotReady) {
+    kvis_test::TempTree c;
     DosFiles empty{drives({{'C', c.path()}})};
-    r = empty.readSectors(0, 0, 0, 1, 1, sector);
-    EXPECT_EQ(r.status, 0x80);
-    EXPECT_EQ(r.sectorsRead, 0);
     empty.selectDisk(0);
     EXPECT_EQ(empty.currentDisk(), 0);
     std::uint8_t dta[machine::kDtaSize] = {};

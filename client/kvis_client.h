@@ -4,7 +4,7 @@
 // request (the register record of interrupt 0x64), raises the interrupt, and
 // hands the answer back as its value, in the shared result variables, or in a
 // caller's result record. Texts travel as the program's data segment and the
-// text's offset, with the text itself beside them (machine/registers.h).
+// text's offset, with the text itself beside them (machine/base/registers.h).
 //
 // Contract: the library never looks for the driver; a program runs the
 // presence test first. Selector arguments pick a sub-function by exact

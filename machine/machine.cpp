@@ -26,13 +26,6 @@ namespace {
 
 TerminateHandler terminateHandler;
 
-// One diagnostic line on standard error, its outside bytes escaped; written
-// whole, NUL bytes included.
-void writeDiagnosticLine(const std::string& message) {
-    const std::string line = "kvis: " + escapeForDiagnostic(message) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
 // The BIOS data area fields this machine keeps in memory.
 constexpr std::uint16_t kBiosDataSegment = 0x0040;
 constexpr std::uint16_t kCursorOffset = 0x50;  // 8 pages x (column, row)
@@ -321,7 +314,7 @@ void Machine::terminate(int exitCode) {
 
 void Machine::fail(const std::string& message) {
     terminal_->flush();
-    writeDiagnosticLine(message);
+    diagnostic(message);
     terminate(2);
 }
 
@@ -362,10 +355,6 @@ void setTerminateHandler(TerminateHandler handler) {
     terminateHandler = std::move(handler);
 }
 
-void diagnostic(const std::string& message) {
-    writeDiagnosticLine(message);
-}
-
 void endOnStopSignals() {
     watchStopSignals();
 }
@@ -373,7 +362,7 @@ void endOnStopSignals() {
 Settings settingsFromEnvironmentOrExit(const std::string& programHome) {
     auto parsed = parseSettings([](const char* name) { return std::getenv(name); }, programHome);
     if (!parsed) {
-        writeDiagnosticLine(parsed.error());
+        diagnostic(parsed.error());
         std::exit(2);
     }
     return std::move(parsed).value();

@@ -25,18 +25,18 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/base/codepage.h"
+#include "machine/base/registers.h"
+#include "machine/base/result.h"
 #include "machine/dos/dos.h"
+#include "machine/host/diagnostic_text.h"
 #include "machine/host/settings.h"
 #include "machine/pc/bios.h"
-#include "machine/pc/codepage.h"
 #include "machine/pc/floppy.h"
-#include "machine/pc/font.h"
 #include "machine/pc/input.h"
 #include "machine/pc/memory.h"
-#include "machine/pc/registers.h"
 #include "machine/pc/run_control.h"
 #include "machine/pc/video.h"
-#include "machine/result.h"
 
 namespace machine {
 
@@ -216,10 +216,6 @@ private:
 // script, a drive that does not exist, a trace it cannot write) the run
 // ends as Machine::fail does.
 std::unique_ptr<Machine> boot(Settings settings);
-
-// One line on standard error, "kvis: " and the message: the machine's and
-// the driver's diagnostics (never standard output, which is the text screen).
-void diagnostic(const std::string& message);
 
 // Reads the settings from the environment; on a value the machine does not
 // understand, prints one line naming the setting and its values on standard

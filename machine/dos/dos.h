@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/result.h"
+#include "machine/base/result.h"
 
 namespace machine {
 

@@ -14,7 +14,7 @@
 // the host's current directory itself. A is the empty floppy drive.
 //
 // The methods are the DOS and BIOS services as the machine's callers see
-// them (machine.h); each returns 0 or a DOS error code, as DOS would in AX,
+// them (dos.h); each returns 0 or a DOS error code, as DOS would in AX,
 // and writes into a caller's buffer only on success.
 #pragma once
 
@@ -30,7 +30,6 @@
 #include "machine/dos/dos_directory.h"
 #include "machine/dos/dos_pattern.h"
 #include "machine/host/settings.h"
-#include "machine/machine.h"
 
 namespace machine {
 

@@ -9,8 +9,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "machine/base/codepage.h"
 #include "machine/dos/radix_sort.h"
-#include "machine/machine.h"
 
 namespace machine::dos_names {
 

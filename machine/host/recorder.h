@@ -28,8 +28,8 @@
 #include <optional>
 #include <string>
 
-#include "machine/pc/input.h"
-#include "machine/result.h"
+#include "machine/base/input_event.h"
+#include "machine/base/result.h"
 
 namespace machine {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "machine/pc/registers.h"
-#include "machine/result.h"
+#include "machine/base/registers.h"
+#include "machine/base/result.h"
 
 namespace machine {
 

@@ -1,12 +1,15 @@
 // The code page 850 fonts: console-data's regular faces and console-setup's
 // Terminus Bold faces (PSF1 files, gzipped).
+#include "machine/pc/font.h"
+
 #include <array>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
+#include "machine/base/codepage.h"
 #include "machine/host/compressed_file.h"
-#include "machine/machine.h"
+#include "machine/host/diagnostic_text.h"
 
 namespace machine {
 

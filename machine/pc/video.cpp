@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "machine/host/diagnostic_text.h"
 #include "machine/host/display/display.h"
 #include "machine/host/png_file.h"
-#include "machine/machine.h"
+#include "machine/pc/font.h"
+#include "machine/pc/input.h"
 #include "machine/pc/oklab.h"
 #include "machine/pc/palette.h"
 

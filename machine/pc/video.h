@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/base/result.h"
 #include "machine/pc/oklab.h"
-#include "machine/result.h"
 
 namespace machine {
 

@@ -14,11 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "machine/result.h"
+#include "machine/base/input_event.h"
+#include "machine/base/result.h"
 
 namespace machine {
-
-class Input;
 
 // Threads. The machine, and so the program it runs, lives on one thread, the
 // program's thread; it creates the display, calls every method below, and
@@ -55,7 +54,7 @@ public:
     // page's: the canvas returns to the browser while it waits, and when
     // pumped with 0 now and then for one turn of the page's event loop, so
     // that the page keeps drawing and answering.)
-    virtual Result<bool> pump(Input& sink, int timeoutMs) = 0;
+    virtual Result<bool> pump(InputSink& sink, int timeoutMs) = 0;
     // The program moved the pointer to screen pixel (x, y): the host pointer
     // follows when it is over the window. Returns at once.
     virtual void movePointer(int x, int y) = 0;

@@ -24,13 +24,12 @@
 #include <thread>
 #include <vector>
 
+#include "machine/base/codepage.h"
 #include "machine/host/display/display.h"
 #include "machine/host/display/sdl_keys.h"
 #include "machine/host/display/sdl_wait.h"
 #include "machine/host/display/viewport.h"
 #include "machine/host/display/x11_faults.h"
-#include "machine/machine.h"
-#include "machine/pc/input.h"
 
 namespace machine {
 
@@ -97,7 +96,7 @@ public:
         wake();
     }
 
-    Result<bool> pump(Input& sink, int timeoutMs) override {
+    Result<bool> pump(InputSink& sink, int timeoutMs) override {
         std::unique_lock<std::mutex> lock(mutex_);
         auto settled = [this] { return !events_.empty() || closed_ || !lost_.empty(); };
         if (timeoutMs > 0 && !settled())

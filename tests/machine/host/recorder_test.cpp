@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "machine/host/script.h"
+#include "machine/pc/input.h"
 #include "support/png_image.h"
 #include "support/run_program.h"
 #include "support/virtual_display.h"

@@ -1,5 +1,5 @@
 // Result<T>: a value or the reason, and misuse stopping the program.
-#include "machine/result.h"
+#include "machine/base/result.h"
 
 #include <gtest/gtest.h>
 

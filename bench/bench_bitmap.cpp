@@ -21,6 +21,7 @@
 #include "driver/driver.h"
 #include "driver/images/bmp_decoder.h"
 #include "driver/images_draw.h"
+#include "machine/host/display/display_memory.h"
 #include "machine/machine.h"
 
 namespace {
@@ -68,7 +69,7 @@ void BM_DrawPicture24_1024x768(benchmark::State& state) {
         state.SkipWithError(decoded.error().c_str());
         return;
     }
-    machine::Video video(4096, true, 1);
+    machine::Video video(4096, machine::memoryDisplayOpener(std::make_shared<machine::MemoryScreen>()), 1);
     if (video.setGraphicsMode({1024, 768, static_cast<int>(state.range(0))}) != machine::ModeSetResult::Ok) {
         state.SkipWithError("could not set the mode");
         return;

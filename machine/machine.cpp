@@ -6,11 +6,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "machine/dos/dos_files.h"
 #include "machine/dos/dos_process.h"
 #include "machine/host/diagnostic_text.h"
+#include "machine/host/display/display_memory.h"
 #include "machine/host/driver_files.h"
 #include "machine/host/recorder.h"
 #include "machine/host/script.h"
@@ -32,9 +32,24 @@ constexpr std::uint16_t kCursorOffset = 0x50;  // 8 pages x (column, row)
 
 }  // namespace
 
-Machine::Machine(Settings settings) : settings_(std::move(settings)) {
+namespace {
+
+// A headless run's display keeps its frames in memory and takes none while
+// the program draws (nobody watches them); under the real clock its pumps
+// wait out their time, as a window with no input does.
+DisplayOpener settingsDisplay(const Settings& settings) {
+    if (settings.display == DisplayKind::Window) return openWindow;
+    auto screen = std::make_shared<MemoryScreen>();
+    screen->waitsOutPumps = settings.clock == ClockKind::Real;
+    return memoryDisplayOpener(std::move(screen));
+}
+
+}  // namespace
+
+Machine::Machine(Settings settings, DisplayOpener openDisplay) : settings_(std::move(settings)) {
     memory_ = std::make_unique<Memory>();
-    video_ = std::make_unique<Video>(settings_.videoMemoryKiB, settings_.display == DisplayKind::Headless,
+    video_ = std::make_unique<Video>(settings_.videoMemoryKiB,
+                                     openDisplay ? std::move(openDisplay) : settingsDisplay(settings_),
                                      settings_.scale);
     video_->setSettingRefusedHandler([this](const std::string& reason) { fail(reason); });
     input_ = std::make_unique<Input>();
@@ -74,7 +89,7 @@ void Machine::interrupt(std::uint8_t vector, Registers& regs) {
     const auto slot = static_cast<std::uint16_t>(vector * 4);
     const std::uint16_t offset = memory_->read16(0, slot);
     const std::uint16_t segment = memory_->read16(0, static_cast<std::uint16_t>(slot + 2));
-    if (vector == kDriverVector) ++driverRequests_;
+    if (vector == kDriverVector) countDriverRequest();
     if (segment == 0 && offset == 0) return;
     const std::uint32_t target = Memory::linear(segment, offset);
     for (const auto& entry : entryPoints_) {
@@ -109,7 +124,6 @@ void Machine::interruptTraced(const EntryPoint& entry, std::uint8_t vector, Regi
 void Machine::checkTime() {
     ticksSinceCheck_ = 0;
     if (stopSignal() != 0) terminate(0);
-    if (!video_->hasWindow()) return;
     const auto now = std::chrono::steady_clock::now();
     const auto sinceLastCheck = now - lastCheck_;
     lastCheck_ = now;
@@ -145,17 +159,13 @@ void Machine::movePointer(int x, int y) {
 
 void Machine::waitForUser(WaitKind) {
     if (stopSignal() != 0) terminate(0);
-    if (video_->hasWindow()) video_->present();
+    video_->present();
     if (script_) {
         // A `wait` holds back every later action, keys too, until the up-time
         // has passed its end: steady, each wait for the user is one read.
         const bool waiting = waitEndMs_ && clock_->uptimeMs() < *waitEndMs_;
-        if (video_->hasWindow()) pumpWindow(waiting ? 10 : 0);
-        if (waiting) {
-            if (!video_->hasWindow() && clock_->kind() == ClockKind::Real)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return;
-        }
+        pumpWindow(waiting ? 10 : 0);
+        if (waiting) return;
         waitEndMs_.reset();
         script_->typeAhead(*input_);
         if (!input_->empty()) return;
@@ -318,7 +328,7 @@ void Machine::fail(const std::string& message) {
     terminate(2);
 }
 
-std::unique_ptr<Machine> boot(Settings settings) {
+std::unique_ptr<Machine> boot(Settings settings, DisplayOpener openDisplay) {
     const ClosedStandardStreams closed = reopenClosedStandardStreams();
     std::string scriptError;
     std::unique_ptr<Script> script;
@@ -329,7 +339,7 @@ std::unique_ptr<Machine> boot(Settings settings) {
         else
             scriptError = loaded.error();
     }
-    auto machine = std::make_unique<Machine>(std::move(settings));
+    auto machine = std::make_unique<Machine>(std::move(settings), std::move(openDisplay));
     Machine& m = *machine;
     m.script_ = std::move(script);
     if (closed.output) m.terminal_->standardOutputWasClosed();
@@ -369,7 +379,7 @@ Settings settingsFromEnvironmentOrExit(const std::string& programHome) {
 }
 
 std::uint32_t Machine::readTicks() {
-    return clock_->read(driverRequests_);
+    return clock_->read(driverRequests());
 }
 
 std::int64_t Machine::uptimeMs() {

@@ -3,7 +3,7 @@
 // A program, its shell and its client library live on top of this machine and
 // reach the host only through it: memory (the interrupt vector table and the
 // text video memory), the DOS and BIOS services as typed calls, the video card
-// and its display (an SDL2 window or headless), the keyboard and mouse (from
+// and its display (an SDL2 window, or frames in memory when headless), the keyboard and mouse (from
 // the window or from a script of user actions), the BIOS clock, and a trace of
 // every driver request. The machine reads its settings from the environment,
 // as an emulator reads its own configuration; the programs read none.
@@ -81,7 +81,9 @@ struct ScriptAction;
 
 class Machine final : public RunControl {
 public:
-    explicit Machine(Settings settings);
+    // `openDisplay`: how the video card opens its display; by default the
+    // settings' (a window, or frames kept in memory when headless).
+    explicit Machine(Settings settings, DisplayOpener openDisplay = {});
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
@@ -112,30 +114,14 @@ public:
         residents_.push_back(std::move(code));
         return kept;
     }
-    // Number of driver requests so far: lets the keyboard poll tell a polling
-    // loop from the single poll after each drawing request.
-    std::uint64_t driverRequests() const override { return driverRequests_; }
-
     // The program waits for the user: play the next scripted action, or
     // pump the window until input arrives (briefly, so callers re-check).
     // Ends the run ("script ended") when a script is used up and no key waits.
     void waitForUser(WaitKind kind) override;
     void setControlActionTarget(ControlActionTarget* target) { actionTarget_ = target; }
-    // Called while a program polls the keyboard or clock, so that the driver
-    // can let the pointer follow the mouse.
-    void setIdleHook(std::function<void()> hook) { idleHook_ = std::move(hook); }
-    void runIdleHook() override {
-        if (idleHook_) idleHook_();
-    }
     // The program moves the pointer (the driver's pointer-move service): the
     // mouse is there, and so is the host pointer when it is over the window.
     void movePointer(int x, int y);
-    // Cheap, called on every driver request and poll: presents the screen at a
-    // bounded rate and keeps the window responsive during long drawing. Most
-    // calls only count; the clock is looked at every so many (see checkTime).
-    void tick() override {
-        if (++ticksSinceCheck_ >= ticksPerCheck_) checkTime();
-    }
 
     // Ends the run: flushes the trace and the terminal, closes the display.
     [[noreturn]] void terminate(int exitCode) override;
@@ -156,9 +142,7 @@ public:
     Result<std::vector<std::uint8_t>> readDriverFile(const std::string& name, std::size_t maxBytes) const;
 
 private:
-    friend std::unique_ptr<Machine> boot(Settings settings);
-    static constexpr std::uint32_t kTicksPerCheckAtStart = 256;
-    static constexpr std::uint32_t kTicksPerCheckMost = 4096;
+    friend std::unique_ptr<Machine> boot(Settings settings, DisplayOpener openDisplay);
     void playAction(const ScriptAction& action);
     // Takes the window's input; ends the run when the user closed the window,
     // the host took it away (exit code 1) or a stop signal came.
@@ -174,7 +158,7 @@ private:
     void waitWhileHeld();
     // tick's rare part: a stop signal, and with a window the progress frame
     // and the window's pump when they are due.
-    void checkTime();
+    void checkTime() override;
     struct EntryPoint;
     // A driver request while tracing: the trace line needs the registers as
     // sent and a string. (Out of line, so an untraced request needs no stack
@@ -201,13 +185,9 @@ private:
         void* context;
     };
     std::vector<EntryPoint> entryPoints_;
-    std::uint64_t driverRequests_ = 0;
-    std::uint32_t ticksSinceCheck_ = 0;
-    std::uint32_t ticksPerCheck_ = kTicksPerCheckAtStart;
     std::chrono::steady_clock::time_point lastCheck_;
     std::chrono::steady_clock::time_point nextFrame_;  // the window's next progress frame
     ControlActionTarget* actionTarget_ = nullptr;
-    std::function<void()> idleHook_;
     // Last, so that resident code goes before the parts it uses.
     std::vector<std::unique_ptr<ResidentCode>> residents_;
 };
@@ -215,7 +195,7 @@ private:
 // Builds a machine from its settings; on a setting it cannot use (a bad
 // script, a drive that does not exist, a trace it cannot write) the run
 // ends as Machine::fail does.
-std::unique_ptr<Machine> boot(Settings settings);
+std::unique_ptr<Machine> boot(Settings settings, DisplayOpener openDisplay = {});
 
 // Reads the settings from the environment; on a value the machine does not
 // understand, prints one line naming the setting and its values on standard

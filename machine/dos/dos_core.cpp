@@ -1,6 +1,7 @@
 // DOS services of the program's own process: vectors, memory, console
 // output, input status and termination.
 #include <cstdio>
+#include <cstdlib>
 
 #include "machine/dos/dos.h"
 #include "machine/dos/dos_process.h"
@@ -112,6 +113,7 @@ bool Dos::inputStatus() {
 
 void Dos::terminate(std::uint8_t exitCode) {
     parts_.run.terminate(exitCode);
+    std::abort();  // the run's end never returns; a control that did is broken
 }
 
 }  // namespace machine

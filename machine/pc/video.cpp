@@ -45,8 +45,8 @@ std::uint32_t cellColour(std::size_t cell) {
 
 }  // namespace
 
-Video::Video(int videoMemoryKiB, bool headless, int scale)
-    : videoMemoryKiB_(videoMemoryKiB), headless_(headless), scale_(scale) {
+Video::Video(int videoMemoryKiB, DisplayOpener openDisplay, int scale)
+    : videoMemoryKiB_(videoMemoryKiB), openDisplay_(std::move(openDisplay)), scale_(scale) {
     setPalette(standardVgaPalette());
 }
 
@@ -65,8 +65,8 @@ ModeSetResult Video::setGraphicsMode(const GraphicsMode& mode) {
         return ModeSetResult::Unsupported;
     auto needed = static_cast<long long>(mode.width) * mode.height * mode.bitsPerPixel / 8;
     if (needed > static_cast<long long>(videoMemoryKiB_) * 1024) return ModeSetResult::NotEnoughMemory;
-    if (!headless_ && !display_) {
-        auto window = openWindow(mode.width, mode.height, scale_);
+    if (!display_) {
+        auto window = openDisplay_(mode.width, mode.height, scale_);
         if (!window) {
             displayError_ = window.error();
             // A scale the desktop cannot show is a setting the machine does
@@ -100,7 +100,7 @@ void Video::setTextMode() {
 }
 
 bool Video::hasWindow() const {
-    return display_ != nullptr;
+    return display_ && display_->isWindow();
 }
 
 std::uint32_t Video::colourValue(int colour) const {

@@ -1,6 +1,7 @@
 // The machine's video card: the text screen in video memory, or one graphics
 // framebuffer that the driver and the BIOS text services draw into, shown on
-// the display (an SDL2 window, or nothing when headless).
+// the display (an SDL2 window, the page's canvas, or frames kept in memory
+// when headless), which it opens at the first switch to graphics.
 //
 // Pixel values: in the 16- and 256-colour modes a pixel holds a palette index;
 // in the 64k and 16M modes it holds 0x00RRGGBB (64k modes keep 5-6-5 bits).
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "machine/base/result.h"
+#include "machine/host/display/display.h"
 #include "machine/pc/oklab.h"
 
 namespace machine {
@@ -32,11 +34,11 @@ struct GraphicsMode {
 
 enum class ModeSetResult { Ok, NoDisplay, NotEnoughMemory, Unsupported };
 
-class Display;  // the host side: window or headless
-
 class Video {
 public:
-    Video(int videoMemoryKiB, bool headless, int scale);
+    // `openDisplay` opens the display at a switch to graphics; `scale` is
+    // handed to it (see openWindow).
+    Video(int videoMemoryKiB, DisplayOpener openDisplay, int scale);
     ~Video();
     Video(const Video&) = delete;
     Video& operator=(const Video&) = delete;
@@ -128,10 +130,12 @@ public:
     // Whether the window would show a frame presented now (see
     // Display::wantsFrame); false without a window.
     bool windowWantsFrame() const;
-    // Pumps the window's events into `sink` (window only); waits up to
+    // Pumps the display's events into `sink`; waits up to
     // `timeoutMs` for the first one. False once the user closed the window;
     // a failure once the host took it away.
     Result<bool> pumpEvents(class Input& sink, int timeoutMs);
+    // Whether the display is one a user acts in (a window, or an in-memory
+    // display driven as one): the machine then waits for its events.
     bool hasWindow() const;
     // Ends the window's thread at the end of a run; the window itself goes
     // with the process.
@@ -169,7 +173,7 @@ private:
     void composeInto(std::vector<std::uint32_t>& out, int& width, int& height, const std::uint8_t* textMemory,
                      bool forWindow = false) const;
     int videoMemoryKiB_;
-    bool headless_;
+    DisplayOpener openDisplay_;
     int scale_;
     bool graphics_ = false;
     GraphicsMode mode_{};

@@ -1,8 +1,8 @@
 // The host side of the video card: where the composed screen is shown and
-// where the user's input comes from. The machine keeps one Display while a
-// graphics mode is shown in a window; headless runs have none (screenshots
-// come from the framebuffer). Backends: an SDL2 window (display_sdl.cpp);
-// in the browser build, the page's canvas (display_canvas.cpp).
+// where the user's input comes from. The video card keeps one Display while
+// a graphics mode is shown. Backends: an SDL2 window (display_sdl.cpp); in
+// the browser build, the page's canvas (display_canvas.cpp); in headless
+// runs and tests, frames kept in memory (display_memory.h).
 //
 // Every backend owns how the screen is scaled into its window (viewport.h:
 // the same fit, letterbox and pointer mapping for all), how the window is
@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -88,6 +89,10 @@ public:
 // kScaleRefusal. Called on the program's thread at the first switch to graphics; it waits until the
 // window is open or failed. Only video drivers that show a window are used.
 Result<std::unique_ptr<Display>> openWindow(int width, int height, int scale);
+
+// How the video card opens its display at a switch to graphics (openWindow,
+// or an in-memory display); the arguments are openWindow's.
+using DisplayOpener = std::function<Result<std::unique_ptr<Display>>(int width, int height, int scale)>;
 inline constexpr const char* kScaleRefusal = "KVIS_SCALE=";
 
 }  // namespace machine

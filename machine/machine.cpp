@@ -54,7 +54,7 @@ Machine::Machine(Settings settings, DisplayOpener openDisplay) : settings_(std::
     video_->setSettingRefusedHandler([this](const std::string& reason) { fail(reason); });
     input_ = std::make_unique<Input>();
     clock_ = std::make_unique<Clock>(settings_.clock);
-    trace_ = std::make_unique<Trace>(settings_.traceFile);
+    trace_ = std::move(Trace::open("")).value();  // none until boot opens the settings' own
     terminal_ = std::make_unique<Terminal>(memory_->data() + Memory::linear(kColourTextSegment, 0));
     files_ = std::make_unique<DosFiles>(settings_);
     process_ = std::make_unique<DosProcess>();
@@ -344,17 +344,17 @@ std::unique_ptr<Machine> boot(Settings settings, DisplayOpener openDisplay) {
     m.script_ = std::move(script);
     if (closed.output) m.terminal_->standardOutputWasClosed();
     if (!scriptError.empty()) m.fail(scriptError);
-    if (auto configured = m.files_->checkConfiguration(); !configured) m.fail(configured.error());
-    if (const Result<void> trace = m.trace_->opened(); !trace) m.fail(trace.error());
+    if (const Result<void> drives = checkDriveMappings(m.settings()); !drives) m.fail(drives.error());
+    Result<std::unique_ptr<Trace>> trace = Trace::open(m.settings().traceFile);
+    if (!trace) m.fail(trace.error());
+    m.trace_ = std::move(trace).value();
     if (!m.settings().recordFile.empty()) {
-        m.recorder_ = std::make_unique<Recorder>(m.settings().recordFile, [&m] {
+        Result<std::unique_ptr<Recorder>> recorder = Recorder::open(m.settings().recordFile, [&m] {
             m.followHold();
             return m.clock_->peekUptimeMs();
         });
-        if (const Result<void> record = m.recorder_->opened(); !record) {
-            m.recorder_.reset();
-            m.fail(record.error());
-        }
+        if (!recorder) m.fail(recorder.error());
+        m.recorder_ = std::move(recorder).value();
         m.input_->setObserver(m.recorder_.get());
     }
     if (m.script_) m.script_->typeAhead(*m.input_);

@@ -58,8 +58,15 @@ inline constexpr std::size_t kDtaName = 0x1E;
 inline constexpr std::size_t kMaxDirectoryText = 63;
 inline constexpr std::size_t kMaxPathText = 127;
 
+// Fails, naming in one line the first mapped drive whose host directory
+// does not exist. Drive A may be missing: that is an empty floppy drive.
+Result<void> checkDriveMappings(const Settings& settings);
+
 class DosFiles {
 public:
+    // The drives of `settings`; a drive whose directory does not exist is
+    // there, and answers as an empty directory would not: check the settings
+    // first (checkDriveMappings).
     explicit DosFiles(const Settings& settings);
     ~DosFiles();
 
@@ -79,9 +86,6 @@ public:
     // or with a drive and/or a leading backslash); nullopt when it names
     // nothing that exists.
     std::optional<std::string> hostPath(const std::string& dosPath) const;
-    // Fails, naming in one line a mapped drive whose host directory does not
-    // exist. Drive A may be missing: that is an empty floppy drive.
-    Result<void> checkConfiguration() const;
     bool driveExists(std::uint8_t drive) const;
     std::string hostRoot(std::uint8_t drive) const;
 
@@ -192,7 +196,6 @@ private:
     // last, in the current directory: a listing asks for each name it is
     // given, and the answer is known without walking the path again.
     std::optional<std::uint16_t> attributesOfLastFound(std::string_view name) const;
-    std::string problem_;
 };
 
 }  // namespace machine

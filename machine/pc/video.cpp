@@ -71,7 +71,8 @@ ModeSetResult Video::setGraphicsMode(const GraphicsMode& mode) {
             displayError_ = window.error();
             // A scale the desktop cannot show is a setting the machine does
             // not take, not a missing desktop.
-            if (displayError_.rfind(kScaleRefusal, 0) == 0 && settingRefused_) settingRefused_(displayError_);
+            if (window.failure().kind == FailureKind::RefusedSetting && settingRefused_)
+                settingRefused_(displayError_);
             diagnostic(displayError_ + "; to run without a display, set KVIS_DISPLAY=headless");
             return ModeSetResult::NoDisplay;
         }

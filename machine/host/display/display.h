@@ -85,9 +85,9 @@ public:
 // Opens the window (natively SDL2's, in the browser build the page's canvas)
 // for a first screen of width x height, or says why it cannot. `scale` is the first window's whole-number
 // scale, and the most that later screens grow the window to; 0 fits the window to the desktop. A scale
-// whose window does not fit the desktop or the largest texture is refused with a reason that begins with
-// kScaleRefusal. Called on the program's thread at the first switch to graphics; it waits until the
-// window is open or failed. Only video drivers that show a window are used.
+// whose window does not fit the desktop or the largest texture is refused as a RefusedSetting failure,
+// whose reason begins with kScaleRefusal. Called on the program's thread at the first switch to graphics; it
+// waits until the window is open or failed. Only video drivers that show a window are used.
 Result<std::unique_ptr<Display>> openWindow(int width, int height, int scale);
 
 // How the video card opens its display at a switch to graphics (openWindow,

@@ -39,6 +39,54 @@ TEST(Result, VoidResultsSayOnlyWhetherAndWhy) {
     EXPECT_EQ(broken.error(), "disk full");
 }
 
+// Halves twice, handing any failure on unchanged.
+Result<int> quarter(int n) {
+    KVIS_TRY_ASSIGN(h, half(n));
+    return half(h);
+}
+
+Result<void> checkEven(int n) {
+    KVIS_TRY(half(n));
+    return {};
+}
+
+Result<void> refuse() {
+    return Failure{"KVIS_SCALE=9 is too large", machine::FailureKind::RefusedSetting};
+}
+
+Result<void> refuseThroughTry() {
+    KVIS_TRY(refuse());
+    return {};
+}
+
+TEST(ResultTry, HandsTheFirstFailureOnWithItsReasonAndKind) {
+    struct Case {
+        int n;
+        bool ok;
+        int value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {8, true, 2, ""},
+        {6, false, 0, "odd number 3"},
+        {7, false, 0, "odd number 7"},
+    };
+    for (const Case& c : cases) {
+        Result<int> r = quarter(c.n);
+        ASSERT_EQ(r.ok(), c.ok) << c.n;
+        if (c.ok)
+            EXPECT_EQ(*r, c.value) << c.n;
+        else
+            EXPECT_EQ(r.error(), c.reason) << c.n;
+        EXPECT_EQ(checkEven(c.n).ok(), c.n % 2 == 0) << c.n;
+    }
+    const Result<void> refused = refuseThroughTry();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.failure().kind, machine::FailureKind::RefusedSetting);
+    EXPECT_EQ(refused.error(), "KVIS_SCALE=9 is too large");
+    EXPECT_EQ(checkEven(3).failure().kind, machine::FailureKind::Plain);
+}
+
 TEST(ResultDeathTest, TakingTheWrongSideAborts) {
     EXPECT_DEATH({ (void)half(3).value(); }, "value of a failed result");
     EXPECT_DEATH({ (void)half(2).error(); }, "error of a successful result");

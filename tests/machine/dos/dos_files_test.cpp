@@ -283,15 +283,42 @@ TEST(DosDrives, MissingDrivesAreRefused) {
     EXPECT_EQ(files.currentDisk(), 0);
     char buffer[64];
     EXPECT_EQ(files.getCurrentDirectory(5, buffer), machine::kDosInvalidDrive);
-    auto configured = files.checkConfiguration();
-    EXPECT_TRUE(configured.ok()) << configured.error();
 }
 
-TEST(DosDrives, MappedDirectoryThatDoesNotExistIsReported) {
-    DosFiles files{drives({{'C', "/no/such/kvis/directory"}})};
-    auto configured = files.checkConfiguration();
-    ASSERT_FALSE(configured.ok());
-    EXPECT_NE(configured.error().find("/no/such/kvis/directory"), std::string::npos);
+TEST(DosDrives, MappingsAreCheckedForDirectoriesThatExist) {
+    kvis_test::TempTree c, d;
+    c.file("file.txt", "x");
+    struct Case {
+        const char* name;
+        std::vector<machine::DriveMapping> mappings;
+        std::string reason;  // empty: the mappings are fine
+    };
+    const Case cases[] = {
+        {"existing drives", {{'C', c.path()}, {'D', d.path()}}, ""},
+        {"no mapping (the default drives)", {}, ""},
+        {"an empty floppy drive", {{'A', "/no/such/kvis/floppy"}, {'C', c.path()}}, ""},
+        {"a drive B and a non-letter are left out",
+         {{'B', "/no/such/b"}, {'1', "/no/such/1"}, {'C', c.path()}},
+         ""},
+        {"a missing C",
+         {{'C', "/no/such/kvis/directory"}},
+         "KVIS_DRIVES: drive C: /no/such/kvis/directory is not a directory"},
+        {"the first missing one is named",
+         {{'C', c.path()}, {'e', "/no/such/e"}, {'F', "/no/such/f"}},
+         "KVIS_DRIVES: drive E: /no/such/e is not a directory"},
+        {"a file is no directory",
+         {{'C', c.path("file.txt")}},
+         "KVIS_DRIVES: drive C: " + c.path("file.txt") + " is not a directory"},
+    };
+    for (const Case& k : cases) {
+        const machine::Result<void> checked = machine::checkDriveMappings(drives(k.mappings));
+        if (k.reason.empty()) {
+            EXPECT_TRUE(checked.ok()) << k.name << ": " << (checked ? "" : checked.error());
+            continue;
+        }
+        ASSERT_FALSE(checked.ok()) << k.name;
+        EXPECT_EQ(checked.error(), k.reason) << k.name;
+    }
 }
 
 class CurrentDirectoryGuard {

@@ -98,6 +98,8 @@ TEST(MachineIsolation, TwoMachinesAliveAtOnceShareNoState) {
     EXPECT_EQ(a->driverRequests(), 1u);
     EXPECT_EQ(a->dos().currentDisk(), 3);
     EXPECT_TRUE(a->input().hasKey());
+    // The client library must not be left on a machine about to go.
+    bootHeadless(headlessSettings(), false);
 }
 
 TEST(MachineUptime, SteadyReadsAdvanceByAFixedStepFromZero) {

@@ -16,10 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_machine.h"
 #include "client/kvis_client.h"
 #include "driver/driver.h"
 #include "driver/images/bmp_decoder.h"
 #include "driver/images_draw.h"
+#include "machine/host/display/display_memory.h"
 #include "machine/machine.h"
 
 namespace {
@@ -67,7 +69,7 @@ void BM_DrawPicture24_1024x768(benchmark::State& state) {
         state.SkipWithError(decoded.error().c_str());
         return;
     }
-    machine::Video video(4096, true, 1);
+    machine::Video video(4096, machine::memoryDisplayOpener(std::make_shared<machine::MemoryScreen>()), 1);
     if (video.setGraphicsMode({1024, 768, static_cast<int>(state.range(0))}) != machine::ModeSetResult::Ok) {
         state.SkipWithError("could not set the mode");
         return;
@@ -102,11 +104,11 @@ public:
         settings.clock = machine::ClockKind::Steady;
         settings.home = KVIS_SOURCE_DIR "/data";
         settings.drives = {{'C', dir_.string()}};
-        driver::install(machine::boot(settings));
-        kvis::kvUseDataSegment(machine::dos::programImage().dataSegment);
+        driver::install(bench_support::keepMachine(machine::boot(settings)));
+        kvis::kvUseDataSegment(kvis::kvMachine().dos().programImage().dataSegment);
         kvis::kvSetMode(0, 0);
         if ((kvis::kvStatus & 0xFF) == 0) kvis::kvSetMode(mode, 0);
-        ready_ = (kvis::kvStatus & 0xFF) == 0 && machine::pc().video().width() == 1024;
+        ready_ = (kvis::kvStatus & 0xFF) == 0 && kvis::kvMachine().video().width() == 1024;
     }
     ~BitmapDisk() {
         std::error_code ec;
@@ -131,7 +133,7 @@ void BM_DrawBitmapService24_1024x768(benchmark::State& state) {
     for (auto _ : state) {
         const std::int16_t answer = kvis::kvDrawBitmap(0, 0, "BENCH.BMP");
         if (answer != 0) state.SkipWithError("the bitmap was not drawn");
-        benchmark::DoNotOptimize(machine::pc().video().pixels()[1024 * 767]);
+        benchmark::DoNotOptimize(kvis::kvMachine().video().pixels()[1024 * 767]);
     }
 }
 BENCHMARK(BM_DrawBitmapService24_1024x768)

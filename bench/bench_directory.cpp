@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_machine.h"
 #include "client/kvis_client.h"
 #include "demos/filepick/listing.h"
 #include "driver/driver.h"
@@ -102,10 +103,10 @@ void boot(bool withDriver) {
     settings.clock = machine::ClockKind::Steady;
     settings.home = KVIS_SOURCE_DIR "/data";
     settings.drives = {{'C', tree().root()}};
-    machine::Machine& pc = machine::boot(settings);
+    machine::Machine& pc = bench_support::keepMachine(machine::boot(settings));
     if (withDriver) {
         driver::install(pc);
-        kvis::kvUseDataSegment(machine::dos::programImage().dataSegment);
+        kvis::kvUseDataSegment(kvis::kvMachine().dos().programImage().dataSegment);
         kvis::kvMouseOff();
         kvis::kvSetMode(0, 0);
     }
@@ -117,11 +118,11 @@ void BM_EnterDirectoryListing(benchmark::State& state) {
     std::string dir = tree().directory(state.range(0));
     boot(false);
     for (auto _ : state) {
-        machine::dos::changeDirectory(dir.c_str());
+        kvis::kvMachine().dos().changeDirectory(dir.c_str());
         listing::loadFileList();
         std::string page = listing::pageText(1);
         benchmark::DoNotOptimize(page);
-        machine::dos::changeDirectory("\\");
+        kvis::kvMachine().dos().changeDirectory("\\");
     }
     if (listing::fileCount != 500) state.SkipWithError("the listing did not fill the file list");
     state.SetComplexityN(state.range(0));
@@ -137,12 +138,12 @@ BENCHMARK(BM_EnterDirectoryListing)
 // removed and created again with the first page. Returns the new box.
 std::int16_t enterAndRedraw(const std::string& dir, std::int16_t box) {
     static char page[1001];
-    machine::dos::changeDirectory(dir.c_str());
+    kvis::kvMachine().dos().changeDirectory(dir.c_str());
     listing::loadFileList();
     std::snprintf(page, sizeof page, "%s", listing::pageText(1).c_str());
     kvis::kvRemoveControl(box);
     box = kvis::kvListBox(220, 120, 0, 14, 14, 15, 0, 0, 0, page);
-    machine::dos::changeDirectory("\\");
+    kvis::kvMachine().dos().changeDirectory("\\");
     return box;
 }
 
@@ -172,9 +173,10 @@ void BM_FindThroughWholeDirectory(benchmark::State& state) {
     static std::uint8_t dta[43];
     long found = 0;
     for (auto _ : state) {
-        machine::dos::setDiskTransferArea(dta);
+        kvis::kvMachine().dos().setDiskTransferArea(dta);
         found = 0;
-        for (auto e = machine::dos::findFirst(pattern.c_str(), 0x10); e == 0; e = machine::dos::findNext())
+        for (auto e = kvis::kvMachine().dos().findFirst(pattern.c_str(), 0x10); e == 0;
+             e = kvis::kvMachine().dos().findNext())
             ++found;
     }
     if (found != state.range(0) + 2) state.SkipWithError("the search missed entries");

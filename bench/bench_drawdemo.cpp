@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_machine.h"
 #include "client/kvis_client.h"
 #include "demos/drawdemo/drawdemo.h"
 #include "driver/driver.h"
@@ -63,7 +64,7 @@ void PixelPhase(benchmark::State& state, machine::DisplayKind display, machine::
         settings.recordFile =
             (std::filesystem::temp_directory_path() / ("kvis-bench-record-" + std::to_string(::getpid())))
                 .string();
-    machine::Machine& pc = machine::boot(settings);
+    machine::Machine& pc = bench_support::keepMachine(machine::boot(settings));
     driver::install(pc);
     kvis::kvSetMode(0, 0);
     if (kvis::kvStatus != 0) {
@@ -116,7 +117,8 @@ void WindowPresent(benchmark::State& state) {
         state.SkipWithError("no DISPLAY: run under Xvfb for the window figure");
         return;
     }
-    machine::Machine& pc = machine::boot(settingsFor(machine::DisplayKind::Window));
+    machine::Machine& pc =
+        bench_support::keepMachine(machine::boot(settingsFor(machine::DisplayKind::Window)));
     driver::install(pc);
     kvis::kvSetMode(0, 0);
     for (auto _ : state) {

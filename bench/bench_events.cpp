@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/bench_machine.h"
 #include "client/kvis_client.h"
 #include "driver/driver.h"
 #include "machine/machine.h"
@@ -38,7 +39,7 @@ void bootWith(const std::string& script, machine::DisplayKind display = machine:
         display == machine::DisplayKind::Headless ? machine::ClockKind::Steady : machine::ClockKind::Real;
     settings.home = KVIS_SOURCE_DIR "/data";
     settings.scriptFile = script;
-    machine::Machine& pc = machine::boot(settings);
+    machine::Machine& pc = bench_support::keepMachine(machine::boot(settings));
     driver::install(pc);
     kvis::kvMouseOff();
     kvis::kvSetMode(0, 0);
@@ -79,7 +80,7 @@ void BM_IdleWaitCpu(benchmark::State& state) {
         return;
     }
     bootWith("", machine::DisplayKind::Window);
-    if (!machine::pc().video().hasWindow()) {
+    if (!kvis::kvMachine().video().hasWindow()) {
         state.SkipWithError("no window could be opened");
         return;
     }

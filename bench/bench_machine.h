@@ -2,6 +2,8 @@
 // benchmarks start from.
 #pragma once
 
+#include <memory>
+
 #include "client/kvis_client.h"
 #include "driver/driver.h"
 #include "machine/machine.h"
@@ -16,10 +18,19 @@ inline machine::Settings headlessSettings() {
     return settings;
 }
 
+// Keeps a benchmark's machine until the next one replaces it, and hands it
+// to the client library as a program's start does.
+inline machine::Machine& keepMachine(std::unique_ptr<machine::Machine> booted) {
+    static std::unique_ptr<machine::Machine> kept;
+    kept = std::move(booted);
+    kvis::kvUseMachine(*kept);
+    return *kept;
+}
+
 // Boots the machine, makes the driver resident and switches to standard
 // VGA with the pointer hidden.
 inline machine::Machine& bootInStandardVga() {
-    machine::Machine& pc = machine::boot(headlessSettings());
+    machine::Machine& pc = keepMachine(machine::boot(headlessSettings()));
     driver::install(pc);
     kvis::kvMouseOff();
     kvis::kvSetMode(0, 0);

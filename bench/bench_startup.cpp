@@ -16,7 +16,7 @@ namespace {
 // to the painted screen with the pointer shown.
 void StartupToPaintedScreen(benchmark::State& state) {
     for (auto _ : state) {
-        machine::Machine& pc = machine::boot(bench_support::headlessSettings());
+        machine::Machine& pc = bench_support::keepMachine(machine::boot(bench_support::headlessSettings()));
         driver::install(pc);
         shell::shellStartup(shell::kReserveDrawdemo);
         benchmark::DoNotOptimize(pc.video().pixels()[0]);
@@ -25,7 +25,7 @@ void StartupToPaintedScreen(benchmark::State& state) {
 BENCHMARK(StartupToPaintedScreen)->Unit(benchmark::kMillisecond);
 
 void FullScreenBox(benchmark::State& state) {
-    machine::Machine& pc = machine::boot(bench_support::headlessSettings());
+    machine::Machine& pc = bench_support::keepMachine(machine::boot(bench_support::headlessSettings()));
     driver::install(pc);
     kvis::kvSetMode(0, 0);
     std::int16_t colour = 0;

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_machine.h"
 #include "client/kvis_client.h"
 #include "driver/driver.h"
 #include "machine/host/display/display.h"
@@ -57,7 +58,7 @@ void BM_ModeSwitchToPresented(benchmark::State& state) {
     machine::Settings settings;
     settings.display = machine::DisplayKind::Window;
     settings.home = KVIS_SOURCE_DIR "/data";
-    machine::Machine& pc = machine::boot(settings);
+    machine::Machine& pc = bench_support::keepMachine(machine::boot(settings));
     driver::install(pc);
     kvis::kvMouseOff();
     kvis::kvSetMode(0, 0);

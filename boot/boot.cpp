@@ -1,5 +1,6 @@
 #include "boot/boot.h"
 
+#include "client/kvis_client.h"
 #include "driver/driver.h"
 #include "machine/machine.h"
 
@@ -7,11 +8,12 @@ namespace boot {
 
 int runProgram(void (*programMain)(), const char* driverHome) {
     machine::endOnStopSignals();
-    machine::Machine& pc =
+    const std::unique_ptr<machine::Machine> pc =
         machine::boot(machine::settingsFromEnvironmentOrExit(driverHome ? driverHome : ""));
-    if (pc.settings().driverResident) driver::install(pc);
+    if (pc->settings().driverResident) driver::install(*pc);
+    kvis::kvUseMachine(*pc);
     programMain();
-    machine::dos::terminate(0);
+    pc->dos().terminate(0);
 }
 
 }  // namespace boot

@@ -4,7 +4,7 @@
 // request (the register record of interrupt 0x64), raises the interrupt, and
 // hands the answer back as its value, in the shared result variables, or in a
 // caller's result record. Texts travel as the program's data segment and the
-// text's offset, with the text itself beside them (machine/registers.h).
+// text's offset, with the text itself beside them (machine/base/registers.h).
 //
 // Contract: the library never looks for the driver; a program runs the
 // presence test first. Selector arguments pick a sub-function by exact
@@ -18,7 +18,18 @@
 
 #include <cstdint>
 
+namespace machine {
+class Machine;
+}
+
 namespace kvis {
+
+// The machine this program runs on: the program's start hands it over once,
+// before any procedure is called; every request is raised on it, and the
+// program's own DOS and BIOS calls go to it. Calling kvMachine before
+// kvUseMachine is a programming error and aborts.
+void kvUseMachine(machine::Machine& machine);
+machine::Machine& kvMachine();
 
 // Shared result variables, 0 at program start.
 extern std::int16_t kvStatus;   // AX of the last kvSetMode

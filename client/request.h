@@ -99,7 +99,7 @@ public:
     // Raises interrupt 0x64; `readBack` names the fields taken from the answer.
     const machine::Registers& raise(std::uint16_t readBack = 0) {
         regs.readBack = readBack;
-        machine::pc().interrupt(machine::kDriverVector, regs);
+        kvMachine().interrupt(machine::kDriverVector, regs);
         return regs;
     }
 

@@ -1,5 +1,8 @@
 // The procedures that start-up needs first: mode switch, box, pointer; and
 // the library's shared state (result variables and the data segment).
+#include <cstdio>
+#include <cstdlib>
+
 #include "client/kvis_client.h"
 #include "client/request.h"
 
@@ -11,6 +14,20 @@ std::int16_t kvResult2 = 0;
 
 namespace {
 std::uint16_t dataSegment = 0;
+machine::Machine* programMachine = nullptr;
+
+[[noreturn, gnu::noinline, gnu::cold]] void usedBeforeStart() {
+    std::fputs("kvis: the client library was used before the program's start handed it a machine\n", stderr);
+    std::abort();
+}
+}  // namespace
+
+void kvUseMachine(machine::Machine& machine) {
+    programMachine = &machine;
+}
+machine::Machine& kvMachine() {
+    if (programMachine == nullptr) usedBeforeStart();
+    return *programMachine;
 }
 
 void kvUseDataSegment(std::uint16_t segment) {

@@ -21,11 +21,12 @@ set(KVIS_PKGCONFIG_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 # Installed programs look for the driver's files beside their bin/; programs
 # still in this build tree use the source tree's data/.
 file(RELATIVE_PATH KVIS_BIN_TO_DATA_DIR "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${KVIS_DATA_INSTALL_DIR}")
-target_compile_definitions(machine PRIVATE KVIS_BIN_TO_DATA_DIR="${KVIS_BIN_TO_DATA_DIR}"
+target_compile_definitions(machine_host PRIVATE KVIS_BIN_TO_DATA_DIR="${KVIS_BIN_TO_DATA_DIR}"
                                            KVIS_BUILD_TREE_DIR="${CMAKE_BINARY_DIR}")
 
 # The libraries of the kit, lowest layer last (the order a static link needs).
-set(KVIS_KIT_LIBRARIES boot demo_shell kvis_client driver machine)
+set(KVIS_KIT_LIBRARIES boot demo_shell kvis_client driver machine machine_dos machine_pc machine_display
+                        machine_host machine_base)
 foreach(library ${KVIS_KIT_LIBRARIES})
   if(NOT library MATCHES "^kvis_")
     set_target_properties(${library} PROPERTIES OUTPUT_NAME kvis_${library})

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "machine/pc/font.h"
+
 namespace driver {
 
 Rect normalized(int x1, int y1, int x2, int y2) {

@@ -70,7 +70,7 @@ void Driver::syncPointer() {
 void install(machine::Machine& pc) {
     Driver* driver = &pc.keepResident(std::make_unique<Driver>(pc));
     pc.registerEntryPoint(kEntrySegment, kEntryOffset, entryPoint, driver);
-    machine::dos::setInterruptVector(machine::kDriverVector, {kEntrySegment, kEntryOffset});
+    pc.dos().setInterruptVector(machine::kDriverVector, {kEntrySegment, kEntryOffset});
     // While the program polls the keyboard, the pointer follows the mouse.
     pc.setIdleHook([driver] {
         while (driver->pc.input().nextMouse()) {

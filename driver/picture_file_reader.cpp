@@ -43,9 +43,9 @@ PictureFile failed(const char* dosPath, PictureFileProblem problem, std::string 
 
 }  // namespace
 
-PictureFile readPictureFile(const char* dosPath, int iconSize) {
+PictureFile readPictureFile(machine::Dos& dos, const char* dosPath, int iconSize) {
     if (!dosPath || !*dosPath) return failed("", PictureFileProblem::Unreadable, "no file name given");
-    auto read = machine::dos::readFile(dosPath, kMaxPictureFileBytes);
+    auto read = dos.readFile(dosPath, kMaxPictureFileBytes);
     if (!read)
         return failed(dosPath, PictureFileProblem::Unreadable,
                       read.error().empty() ? "cannot read" : read.error());

@@ -14,6 +14,10 @@
 
 #include "driver/images/picture.h"
 
+namespace machine {
+class Dos;
+}
+
 namespace driver {
 
 inline constexpr std::size_t kMaxPictureFileBytes = 64u << 20;
@@ -26,8 +30,8 @@ struct PictureFile {
     images::Picture picture;  // empty unless problem is None
 };
 
-// `iconSize`: of an icon file's several images, the one that best fits
-// this size.
-PictureFile readPictureFile(const char* dosPath, int iconSize = 32);
+// Reads through the DOS of `dos`. `iconSize`: of an icon file's several
+// images, the one that best fits this size.
+PictureFile readPictureFile(machine::Dos& dos, const char* dosPath, int iconSize = 32);
 
 }  // namespace driver

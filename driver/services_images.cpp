@@ -119,7 +119,7 @@ void serviceDrawIcon(Driver& d, machine::Registers& regs) {
         regs.bx = kNoScreen;
         return;
     }
-    PictureFile file = readPictureFile(textEsSi(regs), kIconCell);
+    PictureFile file = readPictureFile(d.pc.dos(), textEsSi(regs), kIconCell);
     regs.bx = answerFor(file);
     if (file.problem != PictureFileProblem::None) return;
     const images::Picture icon = fittedIcon(file.picture);
@@ -141,7 +141,7 @@ void serviceDrawBitmap(Driver& d, machine::Registers& regs) {
         regs.bx = kNoScreen;
         return;
     }
-    PictureFile file = readPictureFile(textEsSi(regs));
+    PictureFile file = readPictureFile(d.pc.dos(), textEsSi(regs));
     regs.bx = answerFor(file);
     if (file.problem == PictureFileProblem::None) drawPicture(d.canvas, file.picture, x, y);
 }
@@ -155,7 +155,7 @@ void serviceBackground(Driver& d, machine::Registers& regs) {
     // The file is read before the screen changes, so that a slow or bad file
     // never shows a half-finished background.
     PictureFile file;
-    if (*name) file = readPictureFile(name);
+    if (*name) file = readPictureFile(d.pc.dos(), name);
     d.canvas.fill(d.canvas.screen(), d.canvas.colour(regs.di & 0xFF));
     regs.bx = answerFor(file);
     if (!*name || file.problem != PictureFileProblem::None) return;

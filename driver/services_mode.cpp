@@ -14,7 +14,7 @@ enum ModeStatus : std::uint16_t { kModeSet = 0, kModeFailed = 1, kNoMouse = 2, k
 // and its pointer file. On failure the card stays in text mode.
 ModeStatus switchOn(Driver& d) {
     if (!d.pc.settings().mousePresent) return kNoMouse;
-    auto file = machine::readDriverFile("Cursor.f16", 4096);
+    auto file = d.pc.readDriverFile("Cursor.f16", 4096);
     if (!file) {
         machine::diagnostic("cannot load the pointer: " + file.error());
         return kNoCursorFile;
@@ -48,7 +48,7 @@ void serviceSetMode(Driver& d, machine::Registers& regs) {
         d.controls->clear();
         d.pointerShown = false;
         d.pc.video().setPointerVisible(false);
-        machine::bios::setTextMode();
+        d.pc.bios().setTextMode();
         d.modeCode = -1;
         return answerMode(d, regs, kModeSet);
     }

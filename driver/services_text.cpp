@@ -30,6 +30,7 @@
 #include "driver/controls/control_set.h"
 #include "driver/controls/window.h"
 #include "driver/services.h"
+#include "machine/pc/font.h"
 
 namespace driver {
 

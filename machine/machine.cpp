@@ -6,11 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "machine/dos/dos_files.h"
 #include "machine/dos/dos_process.h"
 #include "machine/host/diagnostic_text.h"
+#include "machine/host/display/display_memory.h"
+#include "machine/host/driver_files.h"
 #include "machine/host/recorder.h"
 #include "machine/host/script.h"
 #include "machine/host/standard_streams.h"
@@ -23,15 +24,7 @@ namespace machine {
 
 namespace {
 
-std::unique_ptr<Machine> theMachine;
 TerminateHandler terminateHandler;
-
-// One diagnostic line on standard error, its outside bytes escaped; written
-// whole, NUL bytes included.
-void writeDiagnosticLine(const std::string& message) {
-    const std::string line = "kvis: " + escapeForDiagnostic(message) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-}
 
 // The BIOS data area fields this machine keeps in memory.
 constexpr std::uint16_t kBiosDataSegment = 0x0040;
@@ -39,16 +32,36 @@ constexpr std::uint16_t kCursorOffset = 0x50;  // 8 pages x (column, row)
 
 }  // namespace
 
-Machine::Machine(Settings settings) : settings_(std::move(settings)) {
+namespace {
+
+// A headless run's display keeps its frames in memory and takes none while
+// the program draws (nobody watches them); under the real clock its pumps
+// wait out their time, as a window with no input does.
+DisplayOpener settingsDisplay(const Settings& settings) {
+    if (settings.display == DisplayKind::Window) return openWindow;
+    auto screen = std::make_shared<MemoryScreen>();
+    screen->waitsOutPumps = settings.clock == ClockKind::Real;
+    return memoryDisplayOpener(std::move(screen));
+}
+
+}  // namespace
+
+Machine::Machine(Settings settings, DisplayOpener openDisplay) : settings_(std::move(settings)) {
     memory_ = std::make_unique<Memory>();
-    video_ = std::make_unique<Video>(settings_.videoMemoryKiB, settings_.display == DisplayKind::Headless,
+    video_ = std::make_unique<Video>(settings_.videoMemoryKiB,
+                                     openDisplay ? std::move(openDisplay) : settingsDisplay(settings_),
                                      settings_.scale);
+    video_->setSettingRefusedHandler([this](const std::string& reason) { fail(reason); });
     input_ = std::make_unique<Input>();
     clock_ = std::make_unique<Clock>(settings_.clock);
-    trace_ = std::make_unique<Trace>(settings_.traceFile);
+    trace_ = std::move(Trace::open("")).value();  // none until boot opens the settings' own
     terminal_ = std::make_unique<Terminal>(memory_->data() + Memory::linear(kColourTextSegment, 0));
     files_ = std::make_unique<DosFiles>(settings_);
     process_ = std::make_unique<DosProcess>();
+    floppy_ = std::make_unique<Floppy>(files_->hostRoot(0));
+    bios_ = std::make_unique<Bios>(*memory_, *video_, *terminal_, *floppy_, *this);
+    dos_ = std::make_unique<Dos>(
+        DosParts{*memory_, *video_, *input_, *terminal_, *bios_, *files_, *process_, *this});
     // A blank 80 x 25 text screen in light grey on black, both text memories.
     for (std::uint16_t cell = 0; cell < 0x4000; ++cell) {
         memory_->write16(kColourTextSegment, static_cast<std::uint16_t>(cell * 2), 0x0720);
@@ -76,7 +89,7 @@ void Machine::interrupt(std::uint8_t vector, Registers& regs) {
     const auto slot = static_cast<std::uint16_t>(vector * 4);
     const std::uint16_t offset = memory_->read16(0, slot);
     const std::uint16_t segment = memory_->read16(0, static_cast<std::uint16_t>(slot + 2));
-    if (vector == kDriverVector) ++driverRequests_;
+    if (vector == kDriverVector) countDriverRequest();
     if (segment == 0 && offset == 0) return;
     const std::uint32_t target = Memory::linear(segment, offset);
     for (const auto& entry : entryPoints_) {
@@ -111,7 +124,6 @@ void Machine::interruptTraced(const EntryPoint& entry, std::uint8_t vector, Regi
 void Machine::checkTime() {
     ticksSinceCheck_ = 0;
     if (stopSignal() != 0) terminate(0);
-    if (!video_->hasWindow()) return;
     const auto now = std::chrono::steady_clock::now();
     const auto sinceLastCheck = now - lastCheck_;
     lastCheck_ = now;
@@ -147,17 +159,13 @@ void Machine::movePointer(int x, int y) {
 
 void Machine::waitForUser(WaitKind) {
     if (stopSignal() != 0) terminate(0);
-    if (video_->hasWindow()) video_->present();
+    video_->present();
     if (script_) {
         // A `wait` holds back every later action, keys too, until the up-time
         // has passed its end: steady, each wait for the user is one read.
         const bool waiting = waitEndMs_ && clock_->uptimeMs() < *waitEndMs_;
-        if (video_->hasWindow()) pumpWindow(waiting ? 10 : 0);
-        if (waiting) {
-            if (!video_->hasWindow() && clock_->kind() == ClockKind::Real)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return;
-        }
+        pumpWindow(waiting ? 10 : 0);
+        if (waiting) return;
         waitEndMs_.reset();
         script_->typeAhead(*input_);
         if (!input_->empty()) return;
@@ -316,11 +324,11 @@ void Machine::terminate(int exitCode) {
 
 void Machine::fail(const std::string& message) {
     terminal_->flush();
-    writeDiagnosticLine(message);
+    diagnostic(message);
     terminate(2);
 }
 
-Machine& boot(Settings settings) {
+std::unique_ptr<Machine> boot(Settings settings, DisplayOpener openDisplay) {
     const ClosedStandardStreams closed = reopenClosedStandardStreams();
     std::string scriptError;
     std::unique_ptr<Script> script;
@@ -331,52 +339,30 @@ Machine& boot(Settings settings) {
         else
             scriptError = loaded.error();
     }
-    theMachine.reset();
-    theMachine = std::make_unique<Machine>(std::move(settings));
-    theMachine->script_ = std::move(script);
-    if (closed.output) theMachine->terminal_->standardOutputWasClosed();
-    if (!scriptError.empty()) theMachine->fail(scriptError);
-    if (auto configured = theMachine->files_->checkConfiguration(); !configured)
-        theMachine->fail(configured.error());
-    if (const Result<void> trace = theMachine->trace_->opened(); !trace) theMachine->fail(trace.error());
-    if (!theMachine->settings().recordFile.empty()) {
-        Machine* machine = theMachine.get();
-        theMachine->recorder_ = std::make_unique<Recorder>(theMachine->settings().recordFile, [machine] {
-            machine->followHold();
-            return machine->clock_->peekUptimeMs();
+    auto machine = std::make_unique<Machine>(std::move(settings), std::move(openDisplay));
+    Machine& m = *machine;
+    m.script_ = std::move(script);
+    if (closed.output) m.terminal_->standardOutputWasClosed();
+    if (!scriptError.empty()) m.fail(scriptError);
+    if (const Result<void> drives = checkDriveMappings(m.settings()); !drives) m.fail(drives.error());
+    Result<std::unique_ptr<Trace>> trace = Trace::open(m.settings().traceFile);
+    if (!trace) m.fail(trace.error());
+    m.trace_ = std::move(trace).value();
+    if (!m.settings().recordFile.empty()) {
+        Result<std::unique_ptr<Recorder>> recorder = Recorder::open(m.settings().recordFile, [&m] {
+            m.followHold();
+            return m.clock_->peekUptimeMs();
         });
-        if (const Result<void> record = theMachine->recorder_->opened(); !record) {
-            theMachine->recorder_.reset();
-            theMachine->fail(record.error());
-        }
-        theMachine->input_->setObserver(theMachine->recorder_.get());
+        if (!recorder) m.fail(recorder.error());
+        m.recorder_ = std::move(recorder).value();
+        m.input_->setObserver(m.recorder_.get());
     }
-    if (theMachine->script_) theMachine->script_->typeAhead(*theMachine->input_);
-    return *theMachine;
-}
-
-namespace {
-[[noreturn, gnu::noinline, gnu::cold]] void usedBeforeBoot() {
-    std::fputs("kvis: the machine was used before it was booted\n", stderr);
-    std::abort();
-}
-}  // namespace
-
-Machine& pc() {
-    if (!theMachine) usedBeforeBoot();
-    return *theMachine;
-}
-
-bool booted() {
-    return theMachine != nullptr;
+    if (m.script_) m.script_->typeAhead(*m.input_);
+    return machine;
 }
 
 void setTerminateHandler(TerminateHandler handler) {
     terminateHandler = std::move(handler);
-}
-
-void diagnostic(const std::string& message) {
-    writeDiagnosticLine(message);
 }
 
 void endOnStopSignals() {
@@ -386,19 +372,24 @@ void endOnStopSignals() {
 Settings settingsFromEnvironmentOrExit(const std::string& programHome) {
     auto parsed = parseSettings([](const char* name) { return std::getenv(name); }, programHome);
     if (!parsed) {
-        writeDiagnosticLine(parsed.error());
+        diagnostic(parsed.error());
         std::exit(2);
     }
     return std::move(parsed).value();
 }
 
 std::uint32_t Machine::readTicks() {
-    return clock_->read(driverRequests_);
+    return clock_->read(driverRequests());
 }
 
 std::int64_t Machine::uptimeMs() {
     followHold();
     return clock_->uptimeMs();
+}
+
+Result<std::vector<std::uint8_t>> Machine::readDriverFile(const std::string& name,
+                                                          std::size_t maxBytes) const {
+    return machine::readDriverFile(settings_.home, name, maxBytes);
 }
 
 }  // namespace machine

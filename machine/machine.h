@@ -3,16 +3,17 @@
 // A program, its shell and its client library live on top of this machine and
 // reach the host only through it: memory (the interrupt vector table and the
 // text video memory), the DOS and BIOS services as typed calls, the video card
-// and its display (an SDL2 window or headless), the keyboard and mouse (from
+// and its display (an SDL2 window, or frames in memory when headless), the keyboard and mouse (from
 // the window or from a script of user actions), the BIOS clock, and a trace of
 // every driver request. The machine reads its settings from the environment,
 // as an emulator reads its own configuration; the programs read none.
 //
-// Lifecycle: `boot` builds the process's machine from its settings; `pc()`
-// is that machine for the rest of the run. Every way out of a program goes
-// through `dos::terminate`, which ends the process (tests may catch it, see
-// `setTerminateHandler`). Calling `pc()` before `boot` is a programming error
-// and aborts.
+// Lifecycle: `boot` builds a machine from its settings and hands it to its
+// owner; there is no machine of the process to look up: every service acts
+// on the machine it is called on, and a program's start hands the machine to
+// the client library once. Machines share no state: several may live in one
+// process (tests). Every way out of a program goes through `Dos::terminate`,
+// which ends the process (tests may catch it, see `setTerminateHandler`).
 #pragma once
 
 #include <chrono>
@@ -24,16 +25,18 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/base/codepage.h"
+#include "machine/base/registers.h"
+#include "machine/base/result.h"
 #include "machine/dos/dos.h"
+#include "machine/host/diagnostic_text.h"
 #include "machine/host/settings.h"
 #include "machine/pc/bios.h"
-#include "machine/pc/codepage.h"
-#include "machine/pc/font.h"
+#include "machine/pc/floppy.h"
 #include "machine/pc/input.h"
 #include "machine/pc/memory.h"
-#include "machine/pc/registers.h"
+#include "machine/pc/run_control.h"
 #include "machine/pc/video.h"
-#include "machine/result.h"
 
 namespace machine {
 
@@ -67,9 +70,6 @@ public:
     virtual bool perform(const ControlAction& action) = 0;
 };
 
-// What a wait for the user is waiting in; only for diagnostics and pacing.
-enum class WaitKind { Event, ListBox, KeyboardPoll };
-
 class Clock;
 class Trace;
 class Recorder;
@@ -79,9 +79,11 @@ class DosFiles;
 struct DosProcess;
 struct ScriptAction;
 
-class Machine {
+class Machine final : public RunControl {
 public:
-    explicit Machine(Settings settings);
+    // `openDisplay`: how the video card opens its display; by default the
+    // settings' (a window, or frames kept in memory when headless).
+    explicit Machine(Settings settings, DisplayOpener openDisplay = {});
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
@@ -94,6 +96,10 @@ public:
     Terminal& terminal() { return *terminal_; }
     DosFiles& files() { return *files_; }
     DosProcess& process() { return *process_; }
+    Floppy& floppy() { return *floppy_; }
+    // The typed DOS and BIOS services, acting on this machine.
+    Dos& dos() { return *dos_; }
+    Bios& bios() { return *bios_; }
 
     // Raises software interrupt `vector`. A vector of 0000:0000, or one that
     // points at no resident code, returns at once with the registers as they
@@ -108,49 +114,35 @@ public:
         residents_.push_back(std::move(code));
         return kept;
     }
-    // Number of driver requests so far: lets the keyboard poll tell a polling
-    // loop from the single poll after each drawing request.
-    std::uint64_t driverRequests() const { return driverRequests_; }
-
     // The program waits for the user: play the next scripted action, or
     // pump the window until input arrives (briefly, so callers re-check).
     // Ends the run ("script ended") when a script is used up and no key waits.
-    void waitForUser(WaitKind kind);
+    void waitForUser(WaitKind kind) override;
     void setControlActionTarget(ControlActionTarget* target) { actionTarget_ = target; }
-    // Called while a program polls the keyboard or clock, so that the driver
-    // can let the pointer follow the mouse.
-    void setIdleHook(std::function<void()> hook) { idleHook_ = std::move(hook); }
-    void runIdleHook() {
-        if (idleHook_) idleHook_();
-    }
     // The program moves the pointer (the driver's pointer-move service): the
     // mouse is there, and so is the host pointer when it is over the window.
     void movePointer(int x, int y);
-    // Cheap, called on every driver request and poll: presents the screen at a
-    // bounded rate and keeps the window responsive during long drawing. Most
-    // calls only count; the clock is looked at every so many (see checkTime).
-    void tick() {
-        if (++ticksSinceCheck_ >= ticksPerCheck_) checkTime();
-    }
 
     // Ends the run: flushes the trace and the terminal, closes the display.
-    [[noreturn]] void terminate(int exitCode);
+    [[noreturn]] void terminate(int exitCode) override;
     // Ends the run because of the machine's own input (bad script, bad
     // settings): one line on standard error, exit code 2.
     [[noreturn]] void fail(const std::string& message);
 
     // The BIOS tick count (int 1Ah); see Clock.
-    std::uint32_t readTicks();
+    std::uint32_t readTicks() override;
     // Milliseconds since the machine started, for the driver's timing finer
     // than a tick (auto-repeat); follows the steady clock (see Clock). While
     // the user holds the button in the window it steps as the steady clock
     // does, so that a recording of the hold replays at the same reads.
     std::int64_t uptimeMs();
 
+    // For the driver: read one of its own files (Cursor.f16) from its home
+    // directory (the KVIS_HOME setting), at most `maxBytes`.
+    Result<std::vector<std::uint8_t>> readDriverFile(const std::string& name, std::size_t maxBytes) const;
+
 private:
-    friend Machine& boot(Settings settings);
-    static constexpr std::uint32_t kTicksPerCheckAtStart = 256;
-    static constexpr std::uint32_t kTicksPerCheckMost = 4096;
+    friend std::unique_ptr<Machine> boot(Settings settings, DisplayOpener openDisplay);
     void playAction(const ScriptAction& action);
     // Takes the window's input; ends the run when the user closed the window,
     // the host took it away (exit code 1) or a stop signal came.
@@ -166,7 +158,7 @@ private:
     void waitWhileHeld();
     // tick's rare part: a stop signal, and with a window the progress frame
     // and the window's pump when they are due.
-    void checkTime();
+    void checkTime() override;
     struct EntryPoint;
     // A driver request while tracing: the trace line needs the registers as
     // sent and a string. (Out of line, so an untraced request needs no stack
@@ -184,32 +176,26 @@ private:
     std::unique_ptr<Terminal> terminal_;
     std::unique_ptr<DosFiles> files_;
     std::unique_ptr<DosProcess> process_;
+    std::unique_ptr<Floppy> floppy_;
+    std::unique_ptr<Bios> bios_;
+    std::unique_ptr<Dos> dos_;
     struct EntryPoint {
         std::uint32_t linear;
         InterruptHandler handler;
         void* context;
     };
     std::vector<EntryPoint> entryPoints_;
-    std::uint64_t driverRequests_ = 0;
-    std::uint32_t ticksSinceCheck_ = 0;
-    std::uint32_t ticksPerCheck_ = kTicksPerCheckAtStart;
     std::chrono::steady_clock::time_point lastCheck_;
     std::chrono::steady_clock::time_point nextFrame_;  // the window's next progress frame
     ControlActionTarget* actionTarget_ = nullptr;
-    std::function<void()> idleHook_;
     // Last, so that resident code goes before the parts it uses.
     std::vector<std::unique_ptr<ResidentCode>> residents_;
 };
 
-// Builds the process's machine. Replaces an earlier one (tests boot many).
-Machine& boot(Settings settings);
-// The process's machine. Aborts when `boot` has not run.
-Machine& pc();
-bool booted();
-
-// One line on standard error, "kvis: " and the message: the machine's and
-// the driver's diagnostics (never standard output, which is the text screen).
-void diagnostic(const std::string& message);
+// Builds a machine from its settings; on a setting it cannot use (a bad
+// script, a drive that does not exist, a trace it cannot write) the run
+// ends as Machine::fail does.
+std::unique_ptr<Machine> boot(Settings settings, DisplayOpener openDisplay = {});
 
 // Reads the settings from the environment; on a value the machine does not
 // understand, prints one line naming the setting and its values on standard
@@ -224,10 +210,6 @@ void endOnStopSignals();
 // handler that throws, to observe a program's exit in-process.
 using TerminateHandler = std::function<void(int exitCode)>;
 void setTerminateHandler(TerminateHandler handler);
-
-// For the driver: read one of its own files (Cursor.f16) from its home
-// directory (the KVIS_HOME setting), at most `maxBytes`.
-Result<std::vector<std::uint8_t>> readDriverFile(const std::string& name, std::size_t maxBytes);
 
 // The driver's software interrupt.
 inline constexpr std::uint8_t kDriverVector = 0x64;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "client/kvis_client.h"
 #include "machine/machine.h"
 
 namespace shell {
@@ -19,24 +20,24 @@ std::uint8_t low(int value) {
 }  // namespace
 
 void conReadCursor() {
-    const auto cursor = machine::bios::readCursor(0);
+    const auto cursor = kvis::kvMachine().bios().readCursor(0);
     conColumn = static_cast<std::int16_t>(cursor.column + 1);
     conRow = static_cast<std::int16_t>(cursor.row + 1);
 }
 
 void conPlaceCursor() {
-    machine::bios::setCursor(0, low(conRow - 1), low(conColumn - 1));
+    kvis::kvMachine().bios().setCursor(0, low(conRow - 1), low(conColumn - 1));
 }
 
 void conClear() {
     conColumn = 1;
     conRow = 1;
-    const auto mode = static_cast<std::int8_t>(machine::bios::videoMode());
+    const auto mode = static_cast<std::int8_t>(kvis::kvMachine().bios().videoMode());
     if (mode <= 3) {
-        machine::bios::scrollUp(0, low(conAttribute), 0, 0, 24, 79);
-        machine::bios::setCursor(0, 0, 0);
+        kvis::kvMachine().bios().scrollUp(0, low(conAttribute), 0, 0, 24, 79);
+        kvis::kvMachine().bios().setCursor(0, 0, 0);
     } else {
-        machine::bios::scrollUp(0, low(conBackground), 0, 0, 43, 79);
+        kvis::kvMachine().bios().scrollUp(0, low(conBackground), 0, 0, 43, 79);
     }
 }
 
@@ -46,8 +47,8 @@ void conPrint(const char* text) {
     const int column = conColumn < 1 ? 1 : conColumn;
     const int startCell = (conRow - 1) * 80 + (column - 1);
     const std::uint16_t segment =
-        machine::bios::videoMode() == 7 ? machine::kMonoTextSegment : machine::kColourTextSegment;
-    auto& memory = machine::pc().memory();
+        kvis::kvMachine().bios().videoMode() == 7 ? machine::kMonoTextSegment : machine::kColourTextSegment;
+    auto& memory = kvis::kvMachine().memory();
     for (std::size_t i = 0; i < length; ++i) {
         const auto offset = static_cast<std::uint16_t>((startCell + static_cast<int>(i)) * 2);
         memory.write8(segment, offset, static_cast<std::uint8_t>(text[i]));
@@ -61,9 +62,9 @@ void conPrintGraphic(const char* text) {
     const auto xorColour = low(((conForeground ^ conBackground) + 0x80) & 0xFF);
     for (std::size_t i = 0; i < length; ++i) {
         const auto c = static_cast<std::uint8_t>(text[i]);
-        machine::bios::setCursor(0, low(conRow - 1), low(conColumn - 1));
-        machine::bios::writeCharacter(c, 0, 0, 1);
-        machine::bios::writeCharacter(c, 0, xorColour, 1);
+        kvis::kvMachine().bios().setCursor(0, low(conRow - 1), low(conColumn - 1));
+        kvis::kvMachine().bios().writeCharacter(c, 0, 0, 1);
+        kvis::kvMachine().bios().writeCharacter(c, 0, xorColour, 1);
         conColumn = static_cast<std::int16_t>(conColumn + 1);
     }
 }
@@ -72,8 +73,8 @@ void conNewLine() {
     conColumn = 1;
     conRow = static_cast<std::int16_t>(conRow + 1);
     if (conRow == 26) conRow = 25;
-    machine::dos::displayString("\r\n$");
-    machine::bios::setCursor(0, low(conRow - 1), 0);
+    kvis::kvMachine().dos().displayString("\r\n$");
+    kvis::kvMachine().bios().setCursor(0, low(conRow - 1), 0);
 }
 
 void waitTicks(std::uint8_t count, std::uint8_t multiplier) {
@@ -83,16 +84,16 @@ void waitTicks(std::uint8_t count, std::uint8_t multiplier) {
     const auto n = static_cast<std::uint32_t>(count * multiplier);
     if (n == 0) return;
     constexpr std::uint32_t kTicksPerDay = 0x1800B0;
-    const std::uint32_t start = machine::bios::ticks();
+    const std::uint32_t start = kvis::kvMachine().bios().ticks();
     for (;;) {
-        const std::uint32_t now = machine::bios::ticks();
+        const std::uint32_t now = kvis::kvMachine().bios().ticks();
         const std::uint32_t elapsed = now >= start ? now - start : now + kTicksPerDay - start;
         if (elapsed >= n) return;
     }
 }
 
 std::int16_t keyPressed() {
-    return machine::dos::inputStatus() ? -1 : 0;
+    return kvis::kvMachine().dos().inputStatus() ? -1 : 0;
 }
 
 namespace {
@@ -103,7 +104,7 @@ std::uint16_t randomC = 0x7AB7;
 
 std::int16_t randomUpTo(std::int16_t limit) {
     using u16 = std::uint16_t;
-    u16 t = static_cast<u16>(machine::bios::ticks() & 0xFFFF);
+    u16 t = static_cast<u16>(kvis::kvMachine().bios().ticks() & 0xFFFF);
     const u16 tLow = static_cast<u16>(((t & 0xFF) + (randomA >> 8)) & 0xFF);
     const u16 tHigh = static_cast<u16>(((t >> 8) + (randomC & 0xFF)) & 0xFF);
     t = static_cast<u16>((tHigh << 8) | tLow);

@@ -15,22 +15,22 @@ namespace {
     conPrint(message);
     conPlaceCursor();
     conNewLine();
-    machine::dos::terminate(0);
+    kvis::kvMachine().dos().terminate(0);
 }
 
 }  // namespace
 
 std::int16_t driverInstalled() {
-    const auto vector = machine::dos::getInterruptVector(machine::kDriverVector);
+    const auto vector = kvis::kvMachine().dos().getInterruptVector(machine::kDriverVector);
     return (vector.segment != 0 || vector.offset != 0) ? 1 : 0;
 }
 
 void shellStartup(std::uint16_t reserve) {
     // Keep the program (code, data, stack) and reserve - 16 spare paragraphs;
     // give the rest back to DOS. The result is not looked at.
-    const auto image = machine::dos::programImage();
-    machine::dos::resizeMemoryBlock(image.pspSegment,
-                                    static_cast<std::uint16_t>(image.stackEnd - image.codeSegment + reserve));
+    const auto image = kvis::kvMachine().dos().programImage();
+    kvis::kvMachine().dos().resizeMemoryBlock(
+        image.pspSegment, static_cast<std::uint16_t>(image.stackEnd - image.codeSegment + reserve));
     kvis::kvUseDataSegment(image.dataSegment);
     conReadCursor();
     if (driverInstalled() == 0) failureExit("K_VIS not installed", false);

@@ -42,7 +42,7 @@ Dialog dialog;
 
 std::string currentDirectory() {
     char buffer[64] = {};
-    machine::dos::getCurrentDirectory(0, buffer);
+    kvis::kvMachine().dos().getCurrentDirectory(0, buffer);
     return buffer;
 }
 
@@ -86,7 +86,7 @@ void applySelection() {
     }
     if (dialog.selectedName.find(']') != std::string::npos) {
         std::string directory = listing::removeAll(listing::removeAll(dialog.selectedName, "["), "]");
-        machine::dos::changeDirectory(directory.c_str());
+        kvis::kvMachine().dos().changeDirectory(directory.c_str());
         listing::loadFileList();
         setPage(1);
         dialog.top = 1;
@@ -102,7 +102,7 @@ void chooseDrive(std::int16_t n) {
     int drive = letter.empty() ? -1 : static_cast<unsigned char>(letter[0]) - 'A';
     if (drive == 0 && listing::floppyStatus() != 0) drive = 2;  // no readable floppy: C instead
     // A blank slot gives a number DOS refuses: the current drive stays.
-    if (drive >= 0 && drive <= 25) machine::dos::selectDisk(static_cast<std::uint8_t>(drive));
+    if (drive >= 0 && drive <= 25) kvis::kvMachine().dos().selectDisk(static_cast<std::uint8_t>(drive));
     dialog.top = 1;
     dialog.row = 1;
     fileList.store(1, "[.]");
@@ -173,9 +173,9 @@ void runEventLoop() {
 }
 
 void finish() {
-    machine::dos::selectDisk(static_cast<std::uint8_t>(dialog.startDrive[0] - 'A'));
+    kvis::kvMachine().dos().selectDisk(static_cast<std::uint8_t>(dialog.startDrive[0] - 'A'));
     std::string startPath = "\\" + dialog.startDir;
-    machine::dos::changeDirectory(startPath.c_str());
+    kvis::kvMachine().dos().changeDirectory(startPath.c_str());
     kvSetMode(255, 0);
     shell::conPrint("You selected:");
     shell::conPlaceCursor();

@@ -1,4 +1,5 @@
 // The drive scan, the drive list and the floppy test.
+#include "client/kvis_client.h"
 #include "demos/filepick/listing.h"
 #include "machine/machine.h"
 #include "shell/console.h"
@@ -17,22 +18,22 @@ std::int16_t driveCount = 1;
 std::string driveListText;
 
 std::string currentDriveLetter() {
-    return std::string(1, static_cast<char>('A' + machine::dos::currentDisk()));
+    return std::string(1, static_cast<char>('A' + kvis::kvMachine().dos().currentDisk()));
 }
 
 std::int16_t scanDrives() {
-    const std::uint8_t before = machine::dos::currentDisk();
+    const std::uint8_t before = kvis::kvMachine().dos().currentDisk();
     driveList.store(1, "A:");
     std::int16_t count = 1;
     // Drive B is never tried; the scan ends at the first drive DOS refuses.
     for (std::uint8_t candidate = kDriveC; candidate <= kDriveZ; ++candidate) {
-        machine::dos::selectDisk(candidate);
+        kvis::kvMachine().dos().selectDisk(candidate);
         std::string letter = currentDriveLetter();
         if (letter[0] != 'A' + candidate) break;
         ++count;
         driveList.store(count, letter + ":");
     }
-    machine::dos::selectDisk(before);
+    kvis::kvMachine().dos().selectDisk(before);
     driveCount = count;
     return count;
 }
@@ -49,7 +50,7 @@ void loadDriveList() {
 
 namespace {
 std::int16_t readFloppyBootSector() {
-    machine::bios::DiskResult r = machine::bios::readSectors(0, 0, 0, 1, 1, sectorBuffer);
+    machine::bios::DiskResult r = kvis::kvMachine().bios().readSectors(0, 0, 0, 1, 1, sectorBuffer);
     if (r.status == 0) return 0;
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(r.status << 8 | r.sectorsRead));
 }

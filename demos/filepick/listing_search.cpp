@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "client/kvis_client.h"
 #include "demos/filepick/listing.h"
 #include "machine/machine.h"
 
@@ -47,13 +48,13 @@ StringList fileList(kFileSlots, kSlotSize);
 std::int16_t fileCount = 0;
 
 std::string findFirst(const char* pattern, std::uint16_t mask) {
-    machine::dos::setDiskTransferArea(transferArea);
-    machine::dos::findFirst(pattern, mask);
+    kvis::kvMachine().dos().setDiskTransferArea(transferArea);
+    kvis::kvMachine().dos().findFirst(pattern, mask);
     return takeName();
 }
 
 std::string findNext() {
-    machine::dos::findNext();
+    kvis::kvMachine().dos().findNext();
     return takeName();
 }
 
@@ -65,7 +66,7 @@ std::int16_t listDirectory(StringList& list, const char* pattern, std::int16_t l
     while (!name.empty()) {
         if (mark == MarkDirectories::Yes) {
             bool failed = false;
-            std::uint16_t attributes = machine::dos::getFileAttributes(name.c_str(), failed);
+            std::uint16_t attributes = kvis::kvMachine().dos().getFileAttributes(name.c_str(), failed);
             if (!failed && (attributes & kDirectoryBit) != 0) name = "[" + name + "]";
         }
         ++count;

@@ -1,10 +1,16 @@
 // DOS services of the program's own process: vectors, memory, console
 // output, input status and termination.
 #include <cstdio>
+#include <cstdlib>
 
+#include "machine/dos/dos.h"
 #include "machine/dos/dos_process.h"
 #include "machine/host/terminal.h"
-#include "machine/machine.h"
+#include "machine/pc/bios.h"
+#include "machine/pc/input.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/run_control.h"
+#include "machine/pc/video.h"
 
 namespace machine {
 
@@ -16,71 +22,69 @@ constexpr std::uint16_t kTopOfMemory = DosProcess::kTopOfMemory;
 
 }  // namespace
 
-namespace dos {
-
-FarPointer getInterruptVector(std::uint8_t vector) {
-    auto& memory = pc().memory();
+dos::FarPointer Dos::getInterruptVector(std::uint8_t vector) const {
     const auto slot = static_cast<std::uint16_t>(vector * 4);
-    return {memory.read16(0, static_cast<std::uint16_t>(slot + 2)), memory.read16(0, slot)};
+    return {parts_.memory.read16(0, static_cast<std::uint16_t>(slot + 2)), parts_.memory.read16(0, slot)};
 }
 
-void setInterruptVector(std::uint8_t vector, FarPointer address) {
-    auto& memory = pc().memory();
+void Dos::setInterruptVector(std::uint8_t vector, dos::FarPointer address) {
     const auto slot = static_cast<std::uint16_t>(vector * 4);
-    memory.write16(0, slot, address.offset);
-    memory.write16(0, static_cast<std::uint16_t>(slot + 2), address.segment);
+    parts_.memory.write16(0, slot, address.offset);
+    parts_.memory.write16(0, static_cast<std::uint16_t>(slot + 2), address.segment);
 }
 
-bool resizeMemoryBlock(std::uint16_t pspSegment, std::uint16_t paragraphs) {
+bool Dos::resizeMemoryBlock(std::uint16_t pspSegment, std::uint16_t paragraphs) {
     if (pspSegment != kPspSegment) return false;  // not a block this machine gave out
     if (static_cast<std::uint32_t>(pspSegment) + paragraphs > kTopOfMemory) return false;
     if (paragraphs < 16) return false;  // the PSP itself must stay
-    pc().process().blockParagraphs = paragraphs;
+    parts_.process.blockParagraphs = paragraphs;
     return true;
 }
 
-ProgramImage programImage() {
-    ProgramImage image{};
+dos::ProgramImage Dos::programImage() const {
+    dos::ProgramImage image{};
     image.pspSegment = kPspSegment;
     image.codeSegment = kPspSegment + 16;
     image.stackEnd = static_cast<std::uint16_t>(kPspSegment + 16 + kImageParagraphs);
     image.dataSegment = static_cast<std::uint16_t>(kPspSegment + 16 + kImageParagraphs / 2);
-    image.blockParagraphs = pc().process().blockParagraphs;
+    image.blockParagraphs = parts_.process.blockParagraphs;
     return image;
+}
+
+// The cursor goes one row down, the screen scrolling up at the last row.
+void Dos::newLine(std::uint8_t& row) {
+    if (row >= 24)
+        parts_.bios.scrollUp(1, 0x07, 0, 0, 24, 79);
+    else
+        row = static_cast<std::uint8_t>(row + 1);
 }
 
 // Teletype output at the BIOS cursor of page 0. In text mode the row the
 // cursor leaves, by a new line or by running on past column 80, is sent to
 // the host terminal.
-void displayString(const char* text) {
-    Machine& m = pc();
+void Dos::displayString(const char* text) {
+    Bios& bios = parts_.bios;
     for (const char* p = text; *p != '$'; ++p) {
-        auto cursor = bios::readCursor(0);
+        auto cursor = bios.readCursor(0);
         const auto c = static_cast<std::uint8_t>(*p);
         if (c == '\r') {
-            bios::setCursor(0, cursor.row, 0);
+            bios.setCursor(0, cursor.row, 0);
         } else if (c == '\n') {
-            if (!m.video().graphics()) m.terminal().sendRow(cursor.row);
-            if (cursor.row >= 24)
-                bios::scrollUp(1, 0x07, 0, 0, 24, 79);
-            else
-                cursor.row = static_cast<std::uint8_t>(cursor.row + 1);
-            bios::setCursor(0, cursor.row, cursor.column);
+            if (!parts_.video.graphics()) parts_.terminal.sendRow(cursor.row);
+            newLine(cursor.row);
+            bios.setCursor(0, cursor.row, cursor.column);
         } else if (c == 7) {
             // The bell: nothing to ring.
         } else {
-            bios::writeCharacter(c, 0, 0x07, 1);
+            bios.writeCharacter(c, 0, 0x07, 1);
             if (cursor.column >= 79) {
-                if (!m.video().graphics()) m.terminal().sendRow(cursor.row);
+                if (!parts_.video.graphics()) parts_.terminal.sendRow(cursor.row);
                 cursor.column = 0;
-                if (cursor.row >= 24)
-                    bios::scrollUp(1, 0x07, 0, 0, 24, 79);
-                else
-                    cursor.row = static_cast<std::uint8_t>(cursor.row + 1);
+                newLine(cursor.row);
             } else {
                 cursor.column = static_cast<std::uint8_t>(cursor.column + 1);
             }
-            bios::setCursor(0, cursor.row, cursor.column);
+            bios.setCursor(0, cursor.row, cursor.column);
         }
     }
 }
@@ -88,28 +92,28 @@ void displayString(const char* text) {
 // A poll that finds nothing right after another such poll, with no driver
 // request between them, is a polling loop: the program is waiting for the
 // user, so the machine plays the script or waits on the window briefly.
-bool inputStatus() {
-    Machine& m = pc();
-    DosProcess& process = m.process();
-    m.tick();
-    if (m.input().programSeesKey()) {
+bool Dos::inputStatus() {
+    RunControl& run = parts_.run;
+    DosProcess& process = parts_.process;
+    run.tick();
+    if (parts_.input.programSeesKey()) {
         process.lastPollFoundNothing = false;
         return true;
     }
-    m.runIdleHook();
-    if (process.lastPollFoundNothing && process.lastPollRequests == m.driverRequests()) {
-        m.waitForUser(WaitKind::KeyboardPoll);
-        m.runIdleHook();
-        return m.input().programSeesKey();
+    run.runIdleHook();
+    if (process.lastPollFoundNothing && process.lastPollRequests == run.driverRequests()) {
+        run.waitForUser(WaitKind::KeyboardPoll);
+        run.runIdleHook();
+        return parts_.input.programSeesKey();
     }
     process.lastPollFoundNothing = true;
-    process.lastPollRequests = m.driverRequests();
+    process.lastPollRequests = run.driverRequests();
     return false;
 }
 
-void terminate(std::uint8_t exitCode) {
-    pc().terminate(exitCode);
+void Dos::terminate(std::uint8_t exitCode) {
+    parts_.run.terminate(exitCode);
+    std::abort();  // the run's end never returns; a control that did is broken
 }
 
-}  // namespace dos
 }  // namespace machine

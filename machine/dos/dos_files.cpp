@@ -140,23 +140,41 @@ void DosFiles::setUpDefaultDrives() {
     c.current = std::move(steps);
 }
 
+namespace {
+
+// The host root of a mapped drive: absolute, normalised, without a trailing
+// slash.
+std::string mappedRoot(const DriveMapping& mapping) {
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(mapping.hostDirectory, ec).lexically_normal();
+    std::string root = ec ? mapping.hostDirectory : path.string();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
+}
+
+}  // namespace
+
+Result<void> checkDriveMappings(const Settings& settings) {
+    for (const DriveMapping& mapping : settings.drives) {
+        const int number = driveNumber(mapping.letter);
+        if (number < 0 || number == 1) continue;  // no letter, or B, which is never a drive
+        if (number == kDriveA) continue;          // A may be empty: a floppy drive without medium
+        if (!isHostDirectory(mappedRoot(mapping)))
+            return Failure{std::string("KVIS_DRIVES: drive ") + static_cast<char>('A' + number) + ": " +
+                           mapping.hostDirectory + " is not a directory"};
+    }
+    return {};
+}
+
 void DosFiles::setUpMappedDrives(const Settings& settings) {
     for (const DriveMapping& mapping : settings.drives) {
         const int number = driveNumber(mapping.letter);
         if (number < 0 || number == 1) continue;  // no letter, or B, which is never a drive
         const auto index = static_cast<std::uint8_t>(number);
-        const char letter = static_cast<char>('A' + number);
-        std::error_code ec;
-        std::filesystem::path path = std::filesystem::absolute(mapping.hostDirectory, ec).lexically_normal();
-        std::string root = ec ? mapping.hostDirectory : path.string();
-        while (root.size() > 1 && root.back() == '/') root.pop_back();
         Drive& d = drives_[index];
         d.present = true;
         d.floppy = index == kDriveA;
-        d.hostRoot = root;
-        if (!d.floppy && !isHostDirectory(root) && problem_.empty())
-            problem_ = std::string("KVIS_DRIVES: drive ") + letter + ": " + mapping.hostDirectory +
-                       " is not a directory";
+        d.hostRoot = mappedRoot(mapping);
     }
     current_ = kDriveA;
     for (std::uint8_t d = kDriveC; d < drives_.size(); ++d) {
@@ -173,11 +191,6 @@ bool DosFiles::driveExists(std::uint8_t drive) const {
 
 std::string DosFiles::hostRoot(std::uint8_t drive) const {
     return driveExists(drive) ? drives_[drive].hostRoot : std::string();
-}
-
-Result<void> DosFiles::checkConfiguration() const {
-    if (!problem_.empty()) return Failure{problem_};
-    return {};
 }
 
 bool DosFiles::mediumPresent(std::uint8_t drive) const {
@@ -567,31 +580,6 @@ std::optional<std::string> DosFiles::hostPath(const std::string& dosPath) const 
     struct stat st {};
     if (!statBeneath(entry.parent.root, entry.relative, st)) return std::nullopt;
     return entry.hostPath;
-}
-
-// ------------------------------------------------------------ BIOS disk
-
-bios::DiskResult DosFiles::readSectors(std::uint8_t drive, std::uint8_t head, std::uint8_t cylinder,
-                                       std::uint8_t sector, std::uint8_t count, std::uint8_t* buffer) {
-    constexpr std::uint8_t kTimeOut = 0x80, kBadCommand = 0x01, kSectorNotFound = 0x04, kDiskChanged = 0x06;
-    // A 1.44 MB diskette: 80 cylinders, 2 heads, 18 sectors a track.
-    constexpr std::uint8_t kCylinders = 80, kHeads = 2, kSectorsPerTrack = 18;
-    constexpr std::size_t kSectorBytes = 512;
-    if (drive != kDriveA) return {kTimeOut, 0};
-    if (diskChangePending_) {
-        diskChangePending_ = false;
-        return {kDiskChanged, 0};
-    }
-    if (!mediumPresent(kDriveA)) return {kTimeOut, 0};
-    if (buffer == nullptr || count == 0) return {kBadCommand, 0};
-    if (cylinder >= kCylinders || head >= kHeads || sector == 0 || sector + count - 1 > kSectorsPerTrack)
-        return {kSectorNotFound, 0};
-    std::memset(buffer, 0, kSectorBytes * count);
-    if (cylinder == 0 && head == 0 && sector == 1) {
-        buffer[510] = 0x55;  // the boot sector's signature
-        buffer[511] = 0xAA;
-    }
-    return {0, count};
 }
 
 }  // namespace machine

@@ -14,7 +14,7 @@
 // the host's current directory itself. A is the empty floppy drive.
 //
 // The methods are the DOS and BIOS services as the machine's callers see
-// them (machine.h); each returns 0 or a DOS error code, as DOS would in AX,
+// them (dos.h); each returns 0 or a DOS error code, as DOS would in AX,
 // and writes into a caller's buffer only on success.
 #pragma once
 
@@ -30,7 +30,6 @@
 #include "machine/dos/dos_directory.h"
 #include "machine/dos/dos_pattern.h"
 #include "machine/host/settings.h"
-#include "machine/machine.h"
 
 namespace machine {
 
@@ -59,8 +58,15 @@ inline constexpr std::size_t kDtaName = 0x1E;
 inline constexpr std::size_t kMaxDirectoryText = 63;
 inline constexpr std::size_t kMaxPathText = 127;
 
+// Fails, naming in one line the first mapped drive whose host directory
+// does not exist. Drive A may be missing: that is an empty floppy drive.
+Result<void> checkDriveMappings(const Settings& settings);
+
 class DosFiles {
 public:
+    // The drives of `settings`; a drive whose directory does not exist is
+    // there, and answers as an empty directory would not: check the settings
+    // first (checkDriveMappings).
     explicit DosFiles(const Settings& settings);
     ~DosFiles();
 
@@ -75,21 +81,11 @@ public:
     std::uint16_t changeDirectory(const char* path);
     Result<std::vector<std::uint8_t>> readFile(const char* dosPath, std::size_t maxBytes);
 
-    // ---- BIOS disk, drive 0 is the floppy drive A
-    bios::DiskResult readSectors(std::uint8_t drive, std::uint8_t head, std::uint8_t cylinder,
-                                 std::uint8_t sector, std::uint8_t count, std::uint8_t* buffer);
-    // The next read of the floppy drive answers 0x06 (disk changed) and reads
-    // nothing, as after a medium was swapped; reads after it work as before.
-    void reportDiskChangeOnce() { diskChangePending_ = true; }
-
     // ---- for the machine and its tests
     // Host path of a DOS path (relative to the current drive and directory,
     // or with a drive and/or a leading backslash); nullopt when it names
     // nothing that exists.
     std::optional<std::string> hostPath(const std::string& dosPath) const;
-    // Fails, naming in one line a mapped drive whose host directory does not
-    // exist. Drive A may be missing: that is an empty floppy drive.
-    Result<void> checkConfiguration() const;
     bool driveExists(std::uint8_t drive) const;
     std::string hostRoot(std::uint8_t drive) const;
 
@@ -200,8 +196,6 @@ private:
     // last, in the current directory: a listing asks for each name it is
     // given, and the answer is known without walking the path again.
     std::optional<std::uint16_t> attributesOfLastFound(std::string_view name) const;
-    bool diskChangePending_ = false;
-    std::string problem_;
 };
 
 }  // namespace machine

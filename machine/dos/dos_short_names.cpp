@@ -9,8 +9,10 @@
 #include <unordered_set>
 #include <utility>
 
+#include "machine/base/codepage.h"
 #include "machine/dos/radix_sort.h"
-#include "machine/machine.h"
+#include "machine/dos/short_name_order.h"
+#include "machine/dos/short_name_set.h"
 
 namespace machine::dos_names {
 
@@ -255,91 +257,6 @@ std::string unpack(const PackedName& p) {
 
 namespace {
 
-// A packed name's slot in a hash set: MurmurHash3's finaliser, so that
-// names differing in a digit differ in every bit of the slot number.
-std::size_t packedHash(const PackedName& n) {
-    std::uint64_t h = n.high ^ (static_cast<std::uint64_t>(n.low) * 0x9E3779B97F4A7C15ull);
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
-    return static_cast<std::size_t>(h);
-}
-
-// The short names taken so far: an open-addressing set, since a directory of
-// 100,000 names must not cost 100,000 allocations. A slot is free while its
-// name is all zero: no short name starts with a zero byte.
-class TakenNames {
-public:
-    explicit TakenNames(std::size_t expected) {
-        std::size_t capacity = 64;
-        while (capacity < expected * 2 + 16) capacity *= 2;
-        slots_.resize(capacity);
-    }
-    // False when `name` was taken already.
-    bool take(const PackedName& name) {
-        std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash(name) & mask;; i = (i + 1) & mask) {
-            PackedName& slot = slots_[i];
-            if (slot.high == 0) {
-                slot = name;
-                if (++count_ * 2 > slots_.size()) grow();
-                return true;
-            }
-            if (slot == name) return false;
-        }
-    }
-    // Asks the memory for the slot `name` would be looked for in first, so
-    // that a take a few names later does not wait for it: in hash order every
-    // take lands somewhere else in a table of megabytes.
-    // True when the set is too large to stay in a core's cache, so that
-    // fetching slots ahead saves more than it costs.
-    bool outgrowsTheCache() const { return slots_.size() * sizeof(PackedName) > (1u << 20); }
-    void prefetch(const PackedName& name) const {
-        // Through a volatile: GCC 12 drops the prefetch of a slot computed
-        // in the same expression.
-        const volatile std::size_t slot = hash(name) & (slots_.size() - 1);
-        __builtin_prefetch(slots_.data() + slot);
-    }
-
-private:
-    static std::size_t hash(const PackedName& n) { return packedHash(n); }
-    void grow() {
-        std::vector<PackedName> old = std::move(slots_);
-        slots_.assign(old.size() * 2, PackedName{});
-        count_ = 0;
-        for (const PackedName& s : old)
-            if (s.high != 0) take(s);
-    }
-    std::vector<PackedName> slots_;
-    std::size_t count_ = 0;
-};
-
-// A fixed order of host names that needs no string comparison in the common
-// case: FNV-1a of the bytes, the bytes themselves only on a tie.
-constexpr std::uint64_t kFnvBasis = 0xCBF29CE484222325ull;
-constexpr std::uint64_t kFnvPrime = 0x100000001B3ull;
-
-std::uint64_t nameHash(std::string_view name, std::uint64_t h = kFnvBasis) {
-    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * kFnvPrime;
-    return h;
-}
-
-// nameHash of four names at once: each hash is a chain of multiplications
-// waiting on each other, and four chains side by side keep the multiplier
-// busy instead.
-std::array<std::uint64_t, 4> nameHashes(const std::array<std::string_view, 4>& names) {
-    std::array<std::uint64_t, 4> h{kFnvBasis, kFnvBasis, kFnvBasis, kFnvBasis};
-    std::size_t common = names[0].size();
-    for (std::string_view name : names) common = std::min(common, name.size());
-    for (std::size_t at = 0; at < common; ++at)
-        for (std::size_t k = 0; k < 4; ++k)
-            h[k] = (h[k] ^ static_cast<unsigned char>(names[k][at])) * kFnvPrime;
-    for (std::size_t k = 0; k < 4; ++k) h[k] = nameHash(names[k].substr(common), h[k]);
-    return h;
-}
-
 // The numbered short names of one base and extension: as much of the base as
 // leaves room for the tail ~N within eight bytes, the tail, the extension.
 // Made in place, packed: two are made for every long name of a directory.
@@ -379,121 +296,6 @@ private:
     std::size_t baseLength_ = 0;
     unsigned char ext_[4] = {};  // ".EXT", or all zero when there is none
 };
-
-}  // namespace
-
-namespace {
-
-// A packed name with an index into the host names: what the names are sorted
-// by, in one small record, so that no string moves while they are.
-struct IndexedName {
-    std::uint64_t high;
-    std::uint64_t lowAndIndex;  // the name's last four bytes, then the index
-    std::uint32_t index() const { return static_cast<std::uint32_t>(lowAndIndex); }
-    bool sameName(const IndexedName& o) const {
-        return high == o.high && (lowAndIndex >> 32) == (o.lowAndIndex >> 32);
-    }
-};
-
-IndexedName indexedName(const PackedName& name, std::size_t index) {
-    return {name.high, (std::uint64_t{name.low} << 32) | index};
-}
-
-PackedName packedName(const IndexedName& n) {
-    return {n.high, static_cast<std::uint32_t>(n.lowAndIndex >> 32)};
-}
-
-std::array<std::uint64_t, 2> sortKey(const IndexedName& n) {
-    return {n.high, n.lowAndIndex};
-}
-
-// Orders each run of records that `same` calls equal by their host names.
-template <typename Record, typename Same>
-void orderTiesByHostName(std::vector<Record>& records, std::span<const std::string_view> hostNames,
-                         Same same) {
-    for (std::size_t begin = 0; begin < records.size();) {
-        std::size_t end = begin + 1;
-        while (end < records.size() && same(records[begin], records[end])) ++end;
-        if (end - begin > 1)
-            std::sort(records.begin() + static_cast<std::ptrdiff_t>(begin),
-                      records.begin() + static_cast<std::ptrdiff_t>(end),
-                      [&](const Record& a, const Record& b) {
-                          return hostNames[a.index()] < hostNames[b.index()];
-                      });
-        begin = end;
-    }
-}
-
-// A host name waiting for a numbered name.
-struct Tailed {
-    IndexedName key;  // base + '.' + extension
-    std::uint64_t hash;
-    std::uint32_t index() const { return key.index(); }
-};
-
-// Sorts names by key, stably. Most names of a directory share a few keys
-// ("PHOTOF.JPE"), so the keys are told apart once each, in a hash set, and
-// the names are placed by their key's rank.
-void sortByKey(std::vector<Tailed>& names) {
-    std::vector<PackedName> keys;  // each key once, in order of first use
-    std::vector<std::uint32_t> ofName(names.size());
-    std::size_t capacity = 16;
-    while (capacity < names.size() * 2) capacity *= 2;
-    std::vector<std::uint32_t> slots(capacity, UINT32_MAX);  // an index into keys, or free
-    for (std::size_t n = 0; n < names.size(); ++n) {
-        const PackedName key = packedName(names[n].key);
-        std::size_t i = packedHash(key) & (capacity - 1);
-        while (slots[i] != UINT32_MAX && !(keys[slots[i]] == key)) i = (i + 1) & (capacity - 1);
-        if (slots[i] == UINT32_MAX) {
-            slots[i] = static_cast<std::uint32_t>(keys.size());
-            keys.push_back(key);
-        }
-        ofName[n] = slots[i];
-    }
-    if (keys.size() < 2) return;
-    std::vector<std::uint32_t> byKey(keys.size());
-    for (std::uint32_t k = 0; k < byKey.size(); ++k) byKey[k] = k;
-    std::sort(byKey.begin(), byKey.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
-    std::vector<std::uint32_t> at(keys.size());  // the names of each key, then where they go
-    for (std::uint32_t k : ofName) ++at[k];
-    std::uint32_t sum = 0;
-    for (std::uint32_t k : byKey) sum += std::exchange(at[k], sum);
-    std::vector<Tailed> sorted(names.size());
-    for (std::size_t n = 0; n < names.size(); ++n) sorted[at[ofName[n]]++] = names[n];
-    names.swap(sorted);
-}
-
-// Sorts names sharing a key by hash, then host name: spread over about one
-// bucket a name by the hash's leading bits, so that most buckets hold one
-// name and need no sorting; names chosen to share leading bits still cost
-// only a comparison sort.
-void sortByHash(std::span<Tailed> names, std::span<const std::string_view> hostNames,
-                std::vector<Tailed>& scratch) {
-    auto before = [&](const Tailed& a, const Tailed& b) {
-        if (a.hash != b.hash) return a.hash < b.hash;
-        return hostNames[a.index()] < hostNames[b.index()];
-    };
-    constexpr std::size_t kFewNames = 64;
-    if (names.size() <= kFewNames) {
-        std::sort(names.begin(), names.end(), before);
-        return;
-    }
-    const int bits = std::min(static_cast<int>(std::bit_width(names.size() - 1)), 24);
-    const int shift = 64 - bits;
-    std::vector<std::uint32_t> start((std::size_t{1} << bits) + 1);
-    for (const Tailed& t : names) ++start[(t.hash >> shift) + 1];
-    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-    scratch.resize(names.size());
-    {
-        std::vector<std::uint32_t> at(start.begin(), start.end() - 1);
-        for (const Tailed& t : names) scratch[at[t.hash >> shift]++] = t;
-    }
-    std::copy(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(names.size()), names.begin());
-    for (std::size_t b = 0; b + 1 < start.size(); ++b)
-        if (start[b + 1] - start[b] > 1)
-            std::sort(names.begin() + start[b], names.begin() + start[b + 1], before);
-}
 
 // What can tell a numbered name apart from other names without comparing:
 // every numbered name holds a tilde and ends in its group's extension.

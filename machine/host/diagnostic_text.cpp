@@ -1,6 +1,7 @@
 #include "machine/host/diagnostic_text.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace machine {
 
@@ -79,6 +80,11 @@ std::string escapeForDiagnostic(std::string_view text) {
         at += length;
     }
     return out;
+}
+
+void diagnostic(const std::string& message) {
+    const std::string line = "kvis: " + escapeForDiagnostic(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 }  // namespace machine

@@ -19,4 +19,9 @@ namespace machine {
 // are escaped like any control byte, so nothing after them is lost.
 std::string escapeForDiagnostic(std::string_view text);
 
+// One line on standard error, "kvis: " and the message escaped as above,
+// written whole: the machine's and the driver's diagnostics (never standard
+// output, which is the text screen).
+void diagnostic(const std::string& message);
+
 }  // namespace machine

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/result.h"
+#include "machine/base/result.h"
 
 namespace machine {
 

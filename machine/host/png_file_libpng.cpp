@@ -19,9 +19,7 @@ Result<void> writePngFile(const std::string& path, const std::vector<std::uint32
         rgb[i * 3 + 1] = static_cast<png_byte>(argb[i] >> 8);
         rgb[i * 3 + 2] = static_cast<png_byte>(argb[i]);
     }
-    Result<std::FILE*> opened = openOutputFile(path);
-    if (!opened) return Failure{opened.error()};
-    std::FILE* file = *opened;
+    KVIS_TRY_ASSIGN(file, openOutputFile(path));
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);

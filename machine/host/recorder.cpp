@@ -18,24 +18,20 @@ std::string point(const char* verb, int x, int y, std::uint8_t modifiers = 0) {
 
 }  // namespace
 
-Recorder::Recorder(const std::string& path, std::function<std::int64_t()> uptimeMs)
-    : path_(path), uptimeMs_(std::move(uptimeMs)) {
+Result<std::unique_ptr<Recorder>> Recorder::open(const std::string& path,
+                                                 std::function<std::int64_t()> uptimeMs) {
     Result<std::FILE*> opened = openOutputFile(path);
-    if (!opened) {
-        openProblem_ = opened.error();
-        return;
-    }
-    file_ = *opened;
+    if (!opened) return Failure{"KVIS_RECORD=" + path + ": the file cannot be written: " + opened.error()};
+    return std::unique_ptr<Recorder>(new Recorder(path, std::move(uptimeMs), *opened));
+}
+
+Recorder::Recorder(std::string path, std::function<std::int64_t()> uptimeMs, std::FILE* file)
+    : path_(std::move(path)), uptimeMs_(std::move(uptimeMs)), file_(file) {
     writeLine("# the user's actions, recorded in the window; replay with KVIS_SCRIPT");
 }
 
 Recorder::~Recorder() {
     if (file_) std::fclose(file_);
-}
-
-Result<void> Recorder::opened() const {
-    if (openProblem_.empty()) return {};
-    return Failure{"KVIS_RECORD=" + path_ + ": the file cannot be written: " + openProblem_};
 }
 
 Result<void> Recorder::status() const {

@@ -25,11 +25,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "machine/pc/input.h"
-#include "machine/result.h"
+#include "machine/base/input_event.h"
+#include "machine/base/result.h"
 
 namespace machine {
 
@@ -41,13 +42,15 @@ public:
     // for each action anyway).
     static constexpr std::int64_t kShortestWaitMs = 10;
 
-    // `uptimeMs` tells the machine's up-time without advancing it.
-    Recorder(const std::string& path, std::function<std::int64_t()> uptimeMs);
+    // Opens `path` for writing; `uptimeMs` tells the machine's up-time
+    // without advancing it. Fails, naming the setting and the file, when the
+    // file cannot be written.
+    static Result<std::unique_ptr<Recorder>> open(const std::string& path,
+                                                  std::function<std::int64_t()> uptimeMs);
     ~Recorder() override;
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    Result<void> opened() const;
     void programHas(const InputEvent& event) override;
     // The program waited for the user at up-time `atMs` (one wait; called
     // while the user holds the button).
@@ -58,6 +61,7 @@ public:
     Result<void> status() const;
 
 private:
+    Recorder(std::string path, std::function<std::int64_t()> uptimeMs, std::FILE* file);
     // `pause`: the wait before the action, when not the time since the last.
     void writeAction(const std::string& text, std::int64_t atMs, std::optional<std::int64_t> pause = {});
     void writeLine(const std::string& text);
@@ -65,7 +69,6 @@ private:
     std::string path_;
     std::function<std::int64_t()> uptimeMs_;
     std::FILE* file_ = nullptr;
-    std::string openProblem_;  // why the file could not be opened
     int writeError_ = 0;
     std::optional<std::int64_t> lastActionMs_;
     // A left press not yet written: where and when it began, where the

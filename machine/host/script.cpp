@@ -4,8 +4,8 @@
 #include <sstream>
 #include <utility>
 
+#include "machine/base/codepage.h"
 #include "machine/host/host_file.h"
-#include "machine/machine.h"
 
 namespace machine {
 
@@ -242,9 +242,13 @@ Result<Script> Script::parse(const std::string& name, const std::string& text) {
     return script;
 }
 
-void Script::typeAhead(Input& input) {
+void Script::typeAhead(InputSink& input) {
     while (position_ < actions_.size() && actions_[position_].kind == ScriptAction::Kind::Keys) {
-        for (const Key& k : actions_[position_].keys) input.pushKey(k);
+        for (const Key& k : actions_[position_].keys) {
+            InputEvent e;
+            e.key = k;
+            input.push(e);
+        }
         ++position_;
     }
 }

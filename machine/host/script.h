@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/pc/input.h"
-#include "machine/result.h"
+#include "machine/base/input_event.h"
+#include "machine/base/result.h"
 
 namespace machine {
 
@@ -57,7 +57,7 @@ public:
 
     const std::string& name() const { return name_; }
     // Queues the keys of every key action up to the next other action.
-    void typeAhead(Input& input);
+    void typeAhead(InputSink& input);
     // The next action to play at a wait for the user, or null when used up.
     const ScriptAction* nextAtWait() const;
     void advance() { ++position_; }

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "machine/result.h"
+#include "machine/base/clock_kind.h"
+#include "machine/base/result.h"
 
 namespace machine {
 
 enum class DisplayKind { Window, Headless };
-enum class ClockKind { Real, Steady };
 
 // The drive number of a drive letter in either case (0 for A, 25 for Z);
 // -1 for anything that is no letter.

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "machine/pc/codepage.h"
+#include "machine/base/codepage.h"
 
 namespace machine {
 

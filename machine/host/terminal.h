@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "machine/result.h"
+#include "machine/base/result.h"
 
 namespace machine {
 

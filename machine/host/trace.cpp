@@ -75,15 +75,12 @@ std::string formatTraceLine(std::uint8_t vector, const Registers& sent, const Re
     return out;
 }
 
-Trace::Trace(const std::string& path) : path_(path) {
-    if (path.empty()) return;
+Result<std::unique_ptr<Trace>> Trace::open(const std::string& path) {
+    if (path.empty()) return std::unique_ptr<Trace>(new Trace(path, nullptr));
     Result<std::FILE*> opened = openOutputFile(path);
-    if (!opened) {
-        openProblem_ = opened.error();
-        return;
-    }
-    file_ = *opened;
-    static_cast<void>(std::setvbuf(file_, nullptr, _IOFBF, 1 << 16));
+    if (!opened) return Failure{"KVIS_TRACE=" + path + ": the file cannot be written: " + opened.error()};
+    static_cast<void>(std::setvbuf(*opened, nullptr, _IOFBF, 1 << 16));
+    return std::unique_ptr<Trace>(new Trace(path, *opened));
 }
 
 Trace::~Trace() {
@@ -101,11 +98,6 @@ void Trace::flush() {
     if (!file_ || writeError_ != 0) return;
     errno = 0;
     if (std::fflush(file_) == EOF) writeError_ = errno != 0 ? errno : EIO;
-}
-
-Result<void> Trace::opened() const {
-    if (openProblem_.empty()) return {};
-    return Failure{"KVIS_TRACE=" + path_ + ": the file cannot be written: " + openProblem_};
 }
 
 Result<void> Trace::status() const {

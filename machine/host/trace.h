@@ -5,10 +5,11 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
-#include "machine/pc/registers.h"
-#include "machine/result.h"
+#include "machine/base/registers.h"
+#include "machine/base/result.h"
 
 namespace machine {
 
@@ -19,23 +20,23 @@ std::string formatTraceLine(std::uint8_t vector, const Registers& sent, const Re
 // nothing more is written; `status()` reports it.
 class Trace {
 public:
-    // Opens `path` for writing; an empty path traces nothing.
-    explicit Trace(const std::string& path);
+    // Opens `path` for writing; an empty path traces nothing. Fails, naming
+    // the setting and the file, when the file cannot be written.
+    static Result<std::unique_ptr<Trace>> open(const std::string& path);
     ~Trace();
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
     bool enabled() const { return file_ != nullptr; }
     void write(const std::string& line);
     void flush();
-    // Whether the file could be opened; whether every write since arrived.
-    Result<void> opened() const;
+    // Whether every write arrived.
     Result<void> status() const;
 
 private:
+    Trace(std::string path, std::FILE* file) : path_(std::move(path)), file_(file) {}
     std::string path_;
     std::FILE* file_ = nullptr;
-    std::string openProblem_;  // why the file could not be opened
-    int writeError_ = 0;       // errno of the first failed write
+    int writeError_ = 0;  // errno of the first failed write
 };
 
 }  // namespace machine

@@ -3,8 +3,13 @@
 // In text mode the services work on the colour text memory; in graphics
 // modes they draw 8 x 16 character cells into the framebuffer, so text and
 // driver graphics share one screen.
+#include "machine/pc/bios.h"
+
 #include "machine/host/terminal.h"
-#include "machine/machine.h"
+#include "machine/pc/font.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/run_control.h"
+#include "machine/pc/video.h"
 
 namespace machine {
 
@@ -23,58 +28,60 @@ void fillCell(Video& video, int row, int column, std::uint32_t value) {
 
 }  // namespace
 
-namespace bios {
-
-void setCursor(std::uint8_t page, std::uint8_t row, std::uint8_t column) {
-    auto& memory = pc().memory();
+void Bios::setCursor(std::uint8_t page, std::uint8_t row, std::uint8_t column) {
     const auto at = static_cast<std::uint16_t>(kCursorOffset + (page & 7) * 2);
-    memory.write8(kBiosDataSegment, at, column);
-    memory.write8(kBiosDataSegment, static_cast<std::uint16_t>(at + 1), row);
+    memory_.write8(kBiosDataSegment, at, column);
+    memory_.write8(kBiosDataSegment, static_cast<std::uint16_t>(at + 1), row);
 }
 
-CursorPosition readCursor(std::uint8_t page) {
-    auto& memory = pc().memory();
+bios::CursorPosition Bios::readCursor(std::uint8_t page) const {
     const auto at = static_cast<std::uint16_t>(kCursorOffset + (page & 7) * 2);
-    return {memory.read8(kBiosDataSegment, static_cast<std::uint16_t>(at + 1)),
-            memory.read8(kBiosDataSegment, at)};
+    return {memory_.read8(kBiosDataSegment, static_cast<std::uint16_t>(at + 1)),
+            memory_.read8(kBiosDataSegment, at)};
 }
 
-std::uint8_t videoMode() {
-    return pc().video().biosMode();
+std::uint8_t Bios::videoMode() const {
+    return video_.biosMode();
 }
 
-void scrollUp(std::uint8_t lines, std::uint8_t attribute, std::uint8_t top, std::uint8_t left,
-              std::uint8_t bottom, std::uint8_t right) {
-    Machine& m = pc();
-    if (m.video().graphics()) {
-        Video& video = m.video();
-        const int rows = video.height() / kCellHeight + 1;
-        const int columns = video.width() / kCellWidth + 1;
-        const std::uint32_t fill = video.colourValue(attribute);
-        for (int row = top; row <= bottom && row < rows; ++row)
-            for (int column = left; column <= right && column < columns; ++column) {
-                const int source = lines == 0 ? -1 : row + lines;
-                if (source < 0 || source > bottom) {
-                    fillCell(video, row, column, fill);
-                    continue;
-                }
-                for (int y = 0; y < kCellHeight; ++y)
-                    for (int x = 0; x < kCellWidth; ++x) {
-                        const int dy = row * kCellHeight + y, sy = source * kCellHeight + y,
-                                  px = column * kCellWidth + x;
-                        if (px >= video.width() || dy >= video.height()) continue;
-                        video.pixels()[static_cast<std::size_t>(dy * video.width() + px)] =
-                            sy < video.height()
-                                ? video.pixels()[static_cast<std::size_t>(sy * video.width() + px)]
-                                : fill;
-                    }
+void Bios::scrollUp(std::uint8_t lines, std::uint8_t attribute, std::uint8_t top, std::uint8_t left,
+                    std::uint8_t bottom, std::uint8_t right) {
+    if (video_.graphics())
+        scrollGraphics(lines, attribute, top, left, bottom, right);
+    else
+        scrollText(lines, attribute, top, left, bottom, right);
+}
+
+void Bios::scrollGraphics(std::uint8_t lines, std::uint8_t attribute, int top, int left, int bottom,
+                          int right) {
+    Video& video = video_;
+    const int rows = video.height() / kCellHeight + 1;
+    const int columns = video.width() / kCellWidth + 1;
+    const std::uint32_t fill = video.colourValue(attribute);
+    for (int row = top; row <= bottom && row < rows; ++row)
+        for (int column = left; column <= right && column < columns; ++column) {
+            const int source = lines == 0 ? -1 : row + lines;
+            if (source < 0 || source > bottom) {
+                fillCell(video, row, column, fill);
+                continue;
             }
-        video.invalidate();
-        return;
-    }
+            for (int y = 0; y < kCellHeight; ++y)
+                for (int x = 0; x < kCellWidth; ++x) {
+                    const int dy = row * kCellHeight + y, sy = source * kCellHeight + y,
+                              px = column * kCellWidth + x;
+                    if (px >= video.width() || dy >= video.height()) continue;
+                    video.pixels()[static_cast<std::size_t>(dy * video.width() + px)] =
+                        sy < video.height()
+                            ? video.pixels()[static_cast<std::size_t>(sy * video.width() + px)]
+                            : fill;
+                }
+        }
+    video.invalidate();
+}
+
+void Bios::scrollText(std::uint8_t lines, std::uint8_t attribute, int top, int left, int bottom, int right) {
     // Rows about to move or vanish reach the terminal first.
-    m.terminal().sendUnsent(readCursor(0).row);
-    Memory& memory = m.memory();
+    terminal_.sendUnsent(readCursor(0).row);
     if (right > 79) right = 79;
     if (bottom > 24) bottom = 24;
     for (int row = top; row <= bottom; ++row) {
@@ -83,28 +90,28 @@ void scrollUp(std::uint8_t lines, std::uint8_t attribute, std::uint8_t top, std:
             const auto at = static_cast<std::uint16_t>((row * 80 + column) * 2);
             std::uint16_t cell = static_cast<std::uint16_t>((attribute << 8) | ' ');
             if (source >= 0 && source <= bottom)
-                cell =
-                    memory.read16(kColourTextSegment, static_cast<std::uint16_t>((source * 80 + column) * 2));
-            memory.write16(kColourTextSegment, at, cell);
+                cell = memory_.read16(kColourTextSegment,
+                                      static_cast<std::uint16_t>((source * 80 + column) * 2));
+            memory_.write16(kColourTextSegment, at, cell);
         }
     }
-    m.terminal().forgetSent();
+    terminal_.forgetSent();
 }
 
-void writeCharacter(std::uint8_t character, std::uint8_t page, std::uint8_t attribute, std::uint16_t count) {
-    Machine& m = pc();
+void Bios::writeCharacter(std::uint8_t character, std::uint8_t page, std::uint8_t attribute,
+                          std::uint16_t count) {
     const auto cursor = readCursor(page);
-    if (!m.video().graphics()) {
+    if (!video_.graphics()) {
         for (std::uint16_t i = 0; i < count; ++i) {
             const auto cell = static_cast<std::uint16_t>(cursor.row * 80 + cursor.column + i);
-            m.memory().write16(kColourTextSegment, static_cast<std::uint16_t>(cell * 2),
-                               static_cast<std::uint16_t>((attribute << 8) | character));
+            memory_.write16(kColourTextSegment, static_cast<std::uint16_t>(cell * 2),
+                            static_cast<std::uint16_t>((attribute << 8) | character));
         }
         return;
     }
     // Graphics: the glyph in the colour, the rest of the cell in colour 0;
     // with bit 7 set the glyph's pixels are XORed into the cell instead.
-    Video& video = m.video();
+    Video& video = video_;
     const Font& f = font(kCellHeight);
     const std::uint8_t* glyph = f.glyph(character);
     const bool xorMode = (attribute & 0x80) != 0;
@@ -132,26 +139,19 @@ void writeCharacter(std::uint8_t character, std::uint8_t page, std::uint8_t attr
     video.invalidate();
 }
 
-std::uint32_t ticks() {
-    Machine& m = pc();
-    m.tick();
-    return m.readTicks();
+std::uint32_t Bios::ticks() {
+    run_.tick();
+    return run_.readTicks();
 }
 
-}  // namespace bios
-}  // namespace machine
-
-namespace machine::bios {
-
-void setTextMode() {
-    Machine& m = pc();
-    m.terminal().sendUnsent(readCursor(0).row);
-    m.video().setTextMode();
-    m.memory().write8(kBiosDataSegment, 0x49, 3);
+void Bios::setTextMode() {
+    terminal_.sendUnsent(readCursor(0).row);
+    video_.setTextMode();
+    memory_.write8(kBiosDataSegment, 0x49, 3);
     for (std::uint16_t cell = 0; cell < 80 * 25; ++cell)
-        m.memory().write16(kColourTextSegment, static_cast<std::uint16_t>(cell * 2), 0x0720);
+        memory_.write16(kColourTextSegment, static_cast<std::uint16_t>(cell * 2), 0x0720);
     setCursor(0, 0, 0);
-    m.terminal().forgetSent();
+    terminal_.forgetSent();
 }
 
-}  // namespace machine::bios
+}  // namespace machine

@@ -24,7 +24,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "machine/host/settings.h"
+#include "machine/base/clock_kind.h"
 
 namespace machine {
 

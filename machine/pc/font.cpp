@@ -1,12 +1,15 @@
 // The code page 850 fonts: console-data's regular faces and console-setup's
 // Terminus Bold faces (PSF1 files, gzipped).
+#include "machine/pc/font.h"
+
 #include <array>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
+#include "machine/base/codepage.h"
 #include "machine/host/compressed_file.h"
-#include "machine/machine.h"
+#include "machine/host/diagnostic_text.h"
 
 namespace machine {
 
@@ -47,9 +50,8 @@ void readUnicodeTable(const std::vector<std::uint8_t>& bytes, std::size_t at, in
 }
 
 Result<PsfFile> loadPsf(const std::string& path, int height) {
-    auto bytes = readGzip(path);
-    if (!bytes) return Failure{bytes.error()};
-    const auto& b = *bytes;
+    KVIS_TRY_ASSIGN(bytes, readGzip(path));
+    const auto& b = bytes;
     if (b.size() < 4 || b[0] != 0x36 || b[1] != 0x04 || b[3] != height)
         return Failure{"not a PSF1 font of height " + std::to_string(height)};
     const int count = (b[2] & 1) ? 512 : 256;

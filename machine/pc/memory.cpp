@@ -1,4 +1,4 @@
-#include "machine/machine.h"
+#include "machine/pc/memory.h"
 
 namespace machine {
 

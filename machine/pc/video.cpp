@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "machine/host/diagnostic_text.h"
 #include "machine/host/display/display.h"
 #include "machine/host/png_file.h"
-#include "machine/machine.h"
+#include "machine/pc/font.h"
+#include "machine/pc/input.h"
 #include "machine/pc/oklab.h"
 #include "machine/pc/palette.h"
 
@@ -43,8 +45,8 @@ std::uint32_t cellColour(std::size_t cell) {
 
 }  // namespace
 
-Video::Video(int videoMemoryKiB, bool headless, int scale)
-    : videoMemoryKiB_(videoMemoryKiB), headless_(headless), scale_(scale) {
+Video::Video(int videoMemoryKiB, DisplayOpener openDisplay, int scale)
+    : videoMemoryKiB_(videoMemoryKiB), openDisplay_(std::move(openDisplay)), scale_(scale) {
     setPalette(standardVgaPalette());
 }
 
@@ -63,13 +65,14 @@ ModeSetResult Video::setGraphicsMode(const GraphicsMode& mode) {
         return ModeSetResult::Unsupported;
     auto needed = static_cast<long long>(mode.width) * mode.height * mode.bitsPerPixel / 8;
     if (needed > static_cast<long long>(videoMemoryKiB_) * 1024) return ModeSetResult::NotEnoughMemory;
-    if (!headless_ && !display_) {
-        auto window = openWindow(mode.width, mode.height, scale_);
+    if (!display_) {
+        auto window = openDisplay_(mode.width, mode.height, scale_);
         if (!window) {
             displayError_ = window.error();
             // A scale the desktop cannot show is a setting the machine does
             // not take, not a missing desktop.
-            if (displayError_.rfind(kScaleRefusal, 0) == 0) pc().fail(displayError_);
+            if (window.failure().kind == FailureKind::RefusedSetting && settingRefused_)
+                settingRefused_(displayError_);
             diagnostic(displayError_ + "; to run without a display, set KVIS_DISPLAY=headless");
             return ModeSetResult::NoDisplay;
         }
@@ -98,7 +101,7 @@ void Video::setTextMode() {
 }
 
 bool Video::hasWindow() const {
-    return display_ != nullptr;
+    return display_ && display_->isWindow();
 }
 
 std::uint32_t Video::colourValue(int colour) const {

@@ -1,6 +1,7 @@
 // The machine's video card: the text screen in video memory, or one graphics
 // framebuffer that the driver and the BIOS text services draw into, shown on
-// the display (an SDL2 window, or nothing when headless).
+// the display (an SDL2 window, the page's canvas, or frames kept in memory
+// when headless), which it opens at the first switch to graphics.
 //
 // Pixel values: in the 16- and 256-colour modes a pixel holds a palette index;
 // in the 64k and 16M modes it holds 0x00RRGGBB (64k modes keep 5-6-5 bits).
@@ -14,12 +15,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "machine/base/result.h"
+#include "machine/host/display/display.h"
 #include "machine/pc/oklab.h"
-#include "machine/result.h"
 
 namespace machine {
 
@@ -31,11 +34,11 @@ struct GraphicsMode {
 
 enum class ModeSetResult { Ok, NoDisplay, NotEnoughMemory, Unsupported };
 
-class Display;  // the host side: window or headless
-
 class Video {
 public:
-    Video(int videoMemoryKiB, bool headless, int scale);
+    // `openDisplay` opens the display at a switch to graphics; `scale` is
+    // handed to it (see openWindow).
+    Video(int videoMemoryKiB, DisplayOpener openDisplay, int scale);
     ~Video();
     Video(const Video&) = delete;
     Video& operator=(const Video&) = delete;
@@ -47,6 +50,12 @@ public:
     void setTextMode();
     // Why the display could not be opened (after ModeSetResult::NoDisplay).
     const std::string& displayError() const { return displayError_; }
+    // Called, with the reason, when the display refuses a setting (a scale
+    // the desktop cannot show): that ends the run as a bad setting does. Not
+    // set, the refusal is a display that could not be opened.
+    void setSettingRefusedHandler(std::function<void(const std::string&)> handler) {
+        settingRefused_ = std::move(handler);
+    }
 
     bool graphics() const { return graphics_; }
     int width() const { return mode_.width; }
@@ -121,10 +130,12 @@ public:
     // Whether the window would show a frame presented now (see
     // Display::wantsFrame); false without a window.
     bool windowWantsFrame() const;
-    // Pumps the window's events into `sink` (window only); waits up to
+    // Pumps the display's events into `sink`; waits up to
     // `timeoutMs` for the first one. False once the user closed the window;
     // a failure once the host took it away.
     Result<bool> pumpEvents(class Input& sink, int timeoutMs);
+    // Whether the display is one a user acts in (a window, or an in-memory
+    // display driven as one): the machine then waits for its events.
     bool hasWindow() const;
     // Ends the window's thread at the end of a run; the window itself goes
     // with the process.
@@ -162,7 +173,7 @@ private:
     void composeInto(std::vector<std::uint32_t>& out, int& width, int& height, const std::uint8_t* textMemory,
                      bool forWindow = false) const;
     int videoMemoryKiB_;
-    bool headless_;
+    DisplayOpener openDisplay_;
     int scale_;
     bool graphics_ = false;
     GraphicsMode mode_{};
@@ -174,6 +185,7 @@ private:
     std::uint64_t framesShown_ = 0;
     std::unique_ptr<Display> display_;
     std::string displayError_;
+    std::function<void(const std::string&)> settingRefused_;
     int pointerWidth_ = 0;
     int pointerHeight_ = 0;
     int pointerHotX_ = 0;

@@ -9,6 +9,7 @@
 
 #include "client/kvis_client.h"
 #include "machine/machine.h"
+#include "support/in_process.h"
 
 namespace kvis_test {
 
@@ -64,10 +65,10 @@ inline void bootWithRecordingDriver(RecordingDriver& driver, const std::string& 
     settings.clock = machine::ClockKind::Steady;
     settings.driverResident = false;
     settings.traceFile = traceFile;
-    machine::Machine& pc = machine::boot(settings);
+    machine::Machine& pc = testing_support::keepMachine(machine::boot(settings));
     constexpr machine::dos::FarPointer kEntry{0xC800, 0x0064};
     pc.registerEntryPoint(kEntry.segment, kEntry.offset, &RecordingDriver::handle, &driver);
-    machine::dos::setInterruptVector(machine::kDriverVector, kEntry);
+    pc.dos().setInterruptVector(machine::kDriverVector, kEntry);
     kvis::kvUseDataSegment(kProgramDataSegment);
     driver.answer = distinctAnswer();
 }

@@ -74,7 +74,7 @@ TEST(ClientTrace, EachRequestGivesTheLineOfItsFieldsAndAnswer) {
     // A new machine closes the old one's trace.
     machine::Settings headless;
     headless.display = machine::DisplayKind::Headless;
-    machine::boot(headless);
+    testing_support::keepMachine(machine::boot(headless));
     const std::vector<std::string> lines = readLines(path);
     std::remove(path);
 

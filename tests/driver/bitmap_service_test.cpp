@@ -62,7 +62,7 @@ TEST_F(BitmapService, EachColourBecomesTheModesColour) {
 
 TEST_F(BitmapService, EveryColourOfTheLargePaletteIsKeptExactly) {
     start(2);
-    const auto& palette = machine::pc().video().palette();
+    const auto& palette = kvis::kvMachine().video().palette();
     std::vector<std::uint32_t> colours(palette.begin(), palette.begin() + 248);  // 248..255 are black again
     writeFile("images/all.bmp", bmp24(248, 1, colours));
     ASSERT_EQ(kvDrawBitmap(0, 0, "images\\ALL.BMP"), 0);
@@ -125,7 +125,7 @@ TEST_F(BitmapService, BlendsPartialAlphaAndSkipsTransparentPixels) {
         start(c.mode, 15);
         ASSERT_EQ(kvDrawBitmap(5, 5, "images\\GLASS.BMP"), 0);
         EXPECT_EQ(rgb(5, 5), 0xFFFFFFu) << "mode " << c.mode;
-        EXPECT_EQ(rgb(6, 5), machine::pc().video().rgbOf(nearest(0x0000FF))) << "mode " << c.mode;
+        EXPECT_EQ(rgb(6, 5), kvis::kvMachine().video().rgbOf(nearest(0x0000FF))) << "mode " << c.mode;
         EXPECT_EQ(rgb(7, 5), c.half) << "mode " << c.mode;
     }
 }

@@ -142,7 +142,7 @@ std::filesystem::path writeWaitScript(const std::filesystem::path& dir, HostileR
 // the release so that no control keeps the mouse.
 void queueRandomInput(HostileRequests& rnd) {
     using Kind = machine::InputEvent::Kind;
-    auto& input = machine::pc().input();
+    auto& input = kvis::kvMachine().input();
     auto place = [&rnd](machine::InputEvent& e) {
         const bool far = rnd.pick(5) == 0;
         e.x = far ? static_cast<std::int16_t>(rnd.word()) : static_cast<int>(rnd.pick(1030));
@@ -190,7 +190,7 @@ struct RunTally {
 
 // Sends `count` requests on one machine; returns early when the script ends.
 void sendRequests(HostileRequests& rnd, int count, RunTally& tally, std::deque<EditBuffer>& buffers) {
-    machine::Machine& pc = machine::pc();
+    machine::Machine& pc = kvis::kvMachine();
     std::vector<std::uint16_t> handles;
     for (int i = 0; i < count; ++i) {
         machine::Registers r;

@@ -15,6 +15,7 @@
 
 #include "driver/images/bmp_decoder.h"
 #include "driver/images_draw.h"
+#include "machine/host/display/display_memory.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ Picture solid(int width, int height, std::uint32_t argb) {
 }
 
 struct Screen {
-    explicit Screen(int bits) : video(1024, true, 1) {
+    explicit Screen(int bits)
+        : video(1024, machine::memoryDisplayOpener(std::make_shared<machine::MemoryScreen>()), 1) {
         ok = video.setGraphicsMode({640, 480, bits}) == machine::ModeSetResult::Ok;
     }
     std::uint32_t rgb(int x, int y) const {

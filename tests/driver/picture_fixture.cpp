@@ -6,6 +6,7 @@
 #include "client/kvis_client.h"
 #include "driver/driver.h"
 #include "machine/machine.h"
+#include "support/in_process.h"
 
 namespace pictures_test {
 
@@ -147,8 +148,8 @@ void PictureTest::start(std::int16_t mode, std::int16_t colour) {
     settings.clock = machine::ClockKind::Steady;
     settings.home = std::string(KVIS_SOURCE_DIR) + "/data";
     settings.drives = {{'C', dir_.string()}};
-    driver::install(machine::boot(settings));
-    kvis::kvUseDataSegment(machine::dos::programImage().dataSegment);
+    driver::install(testing_support::keepMachine(machine::boot(settings)));
+    kvis::kvUseDataSegment(kvis::kvMachine().dos().programImage().dataSegment);
     kvis::kvSetMode(0, 0);
     ASSERT_EQ(kvis::kvStatus & 0xFF, 0) << "standard VGA";
     if (mode != 0) {
@@ -160,30 +161,30 @@ void PictureTest::start(std::int16_t mode, std::int16_t colour) {
 }
 
 int PictureTest::width() const {
-    return machine::pc().video().width();
+    return kvis::kvMachine().video().width();
 }
 int PictureTest::height() const {
-    return machine::pc().video().height();
+    return kvis::kvMachine().video().height();
 }
 
 std::uint32_t PictureTest::value(int x, int y) const {
-    const machine::Video& video = machine::pc().video();
+    const machine::Video& video = kvis::kvMachine().video();
     return video.pixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(video.width()) +
                           static_cast<std::size_t>(x)];
 }
 
 std::uint32_t PictureTest::rgb(int x, int y) const {
-    return machine::pc().video().rgbOf(value(x, y));
+    return kvis::kvMachine().video().rgbOf(value(x, y));
 }
 std::uint32_t PictureTest::valueOfColour(int number) const {
-    return machine::pc().video().colourValue(number);
+    return kvis::kvMachine().video().colourValue(number);
 }
 std::uint32_t PictureTest::nearest(std::uint32_t colour) const {
-    return machine::pc().video().nearestValue(colour);
+    return kvis::kvMachine().video().nearestValue(colour);
 }
 
 std::vector<std::uint32_t> PictureTest::screen() const {
-    const machine::Video& video = machine::pc().video();
+    const machine::Video& video = kvis::kvMachine().video();
     return {video.pixels(), video.pixels() + static_cast<std::size_t>(video.width()) *
                                                  static_cast<std::size_t>(video.height())};
 }

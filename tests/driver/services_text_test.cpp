@@ -7,6 +7,7 @@
 #include "driver/controls/controls_fixture.h"
 #include "driver/controls/window.h"
 #include "machine/machine.h"
+#include "machine/pc/font.h"
 
 namespace {
 

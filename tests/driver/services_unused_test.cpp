@@ -8,6 +8,7 @@
 #include "client/kvis_client.h"
 #include "driver/driver.h"
 #include "machine/machine.h"
+#include "support/in_process.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ void bootWithDriver() {
     settings.display = machine::DisplayKind::Headless;
     settings.clock = machine::ClockKind::Steady;
     settings.home = KVIS_SOURCE_DIR "/data";
-    driver::install(machine::boot(settings));
+    driver::install(testing_support::keepMachine(machine::boot(settings)));
 }
 
 void switchTo(std::int16_t mode) {
@@ -31,7 +32,7 @@ std::uint16_t slot(const std::uint8_t* record, int k) {
 }
 
 std::vector<std::uint32_t> screen() {
-    const machine::Video& video = machine::pc().video();
+    const machine::Video& video = kvis::kvMachine().video();
     const auto* p = video.pixels();
     return {p, p + static_cast<std::size_t>(video.width()) * static_cast<std::size_t>(video.height())};
 }
@@ -91,7 +92,7 @@ TEST(UnusedServices, LeaveTheScreenAndEveryFieldAsTheyWere) {
         regs.textDsDi = kText;
         regs.set = 0x0FFF;
         const machine::Registers sent = regs;
-        machine::pc().interrupt(machine::kDriverVector, regs);
+        kvis::kvMachine().interrupt(machine::kDriverVector, regs);
         SCOPED_TRACE(number);
         EXPECT_EQ(regs.ax, sent.ax);
         EXPECT_EQ(regs.bx, sent.bx);

@@ -21,7 +21,7 @@ TEST(Modes, EachCodeHasItsSizeDepthAndTheSixteenStandardColours) {
     controls_test::bootWithScript("");
     for (const auto& m : kModes) {
         kvis::kvSetMode(static_cast<std::int16_t>(m.code), 0);
-        auto& v = machine::pc().video();
+        auto& v = kvis::kvMachine().video();
         EXPECT_EQ(kvis::kvStatus, 0) << m.code;
         EXPECT_EQ(kvis::kvResult1, m.width) << m.code;
         EXPECT_EQ(kvis::kvResult2, m.height) << m.code;
@@ -35,7 +35,7 @@ TEST(Modes, EachCodeHasItsSizeDepthAndTheSixteenStandardColours) {
         if (m.bits == 8) {
             const auto standard = v.palette();
             kvis::kvSetMode(0, 0);
-            EXPECT_EQ(machine::pc().video().palette(), standard)
+            EXPECT_EQ(kvis::kvMachine().video().palette(), standard)
                 << "the 256-colour modes start from the VGA palette";
         }
     }
@@ -49,7 +49,7 @@ TEST(Modes, OtherCodesAnswerOneAndLeaveTheModeAsItWas) {
         EXPECT_EQ(kvis::kvStatus, 1) << code;
         EXPECT_EQ(kvis::kvResult1, 800) << code;
         EXPECT_EQ(kvis::kvResult2, 600) << code;
-        EXPECT_EQ(machine::pc().video().bitsPerPixel(), 8) << code;
+        EXPECT_EQ(kvis::kvMachine().video().bitsPerPixel(), 8) << code;
     }
 }
 
@@ -62,7 +62,7 @@ TEST(Modes, AModeThatDoesNotFitTheVideoMemoryAnswersOneAndKeepsTheControls) {
     EXPECT_EQ(kvis::kvStatus, 1);
     EXPECT_EQ(kvis::kvResult1, 1024);
     EXPECT_EQ(kvis::kvResult2, 768);
-    EXPECT_EQ(machine::pc().video().bitsPerPixel(), 8);
+    EXPECT_EQ(kvis::kvMachine().video().bitsPerPixel(), 8);
     EXPECT_EQ(kvis::kvWaitEvent(), button) << "a failed switch ends no control";
 }
 
@@ -71,7 +71,7 @@ TEST(Modes, TextModeCodesGiveTheTextScreenBack) {
         controls_test::bootWithScript("");
         kvis::kvSetMode(static_cast<std::int16_t>(code), 0);
         EXPECT_EQ(kvis::kvStatus, 0);
-        EXPECT_FALSE(machine::pc().video().graphics()) << code;
+        EXPECT_FALSE(kvis::kvMachine().video().graphics()) << code;
         EXPECT_EQ(kvis::kvResult1, 80);
         EXPECT_EQ(kvis::kvResult2, 25);
     }

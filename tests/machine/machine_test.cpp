@@ -1,5 +1,6 @@
 // The machine a run is: a second boot in the same process starts as clean as
-// the first, and the up-time counts from the machine's own start.
+// the first, two machines alive at once share nothing, and the up-time
+// counts from the machine's own start.
 #include "machine/machine.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "machine/pc/clock.h"
 #include "support/in_process.h"
 #include "support/run_program.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -29,20 +31,75 @@ TEST(MachineBoot, ASecondBootStartsClean) {
     machine::Machine& first = bootHeadless(headlessSettings(), false);
     bool firstResidentGone = false;
     first.keepResident(std::make_unique<ResidentProbe>(firstResidentGone));
-    const machine::dos::ProgramImage fresh = machine::dos::programImage();
-    ASSERT_TRUE(machine::dos::resizeMemoryBlock(fresh.pspSegment, 0x2000));
-    ASSERT_EQ(machine::dos::programImage().blockParagraphs, 0x2000);
-    EXPECT_FALSE(machine::dos::inputStatus());  // one poll that found nothing
+    const machine::dos::ProgramImage fresh = first.dos().programImage();
+    ASSERT_TRUE(first.dos().resizeMemoryBlock(fresh.pspSegment, 0x2000));
+    ASSERT_EQ(first.dos().programImage().blockParagraphs, 0x2000);
+    EXPECT_FALSE(first.dos().inputStatus());  // one poll that found nothing
     for (int i = 0; i < 5; ++i) (void)first.uptimeMs();
 
     machine::Machine& second = bootHeadless(headlessSettings(), false);
     EXPECT_TRUE(firstResidentGone);
-    EXPECT_EQ(machine::dos::programImage().blockParagraphs, fresh.blockParagraphs);
+    EXPECT_EQ(second.dos().programImage().blockParagraphs, fresh.blockParagraphs);
     // The first poll of a run is never a polling loop: a run without a
     // script would end here with "no user input" if the last run's poll
     // were remembered.
-    EXPECT_FALSE(machine::dos::inputStatus());
+    EXPECT_FALSE(second.dos().inputStatus());
     EXPECT_EQ(second.uptimeMs(), 0);
+}
+
+// Two machines alive at once in one process: what one program does on its
+// machine (memory, vectors, the BIOS cursor, drives, the keyboard, the
+// driver's video mode, the clock) leaves the other exactly as it was.
+TEST(MachineIsolation, TwoMachinesAliveAtOnceShareNoState) {
+    machine::setTerminateHandler([](int code) { throw testing_support::ProgramExit{code}; });
+    kvis_test::TempTree diskOne, diskTwo;
+    diskOne.directory("GAMES");
+    diskTwo.directory("WORK");
+    machine::Settings one = headlessSettings(), two = headlessSettings();
+    one.drives = {{'C', diskOne.path()}, {'D', diskOne.path()}};
+    two.drives = {{'C', diskTwo.path()}};
+    const std::unique_ptr<machine::Machine> a = machine::boot(one);
+    const std::unique_ptr<machine::Machine> b = machine::boot(two);
+    driver::install(*a);
+    driver::install(*b);
+
+    a->memory().write8(0x2000, 0x10, 0x5A);
+    a->dos().setInterruptVector(0x60, {0x1234, 0x5678});
+    a->bios().setCursor(0, 7, 9);
+    ASSERT_EQ(a->dos().changeDirectory("GAMES"), 0);
+    a->dos().selectDisk(3);
+    a->input().pushKey({machine::kScanSpace, ' ', 0});
+    for (int i = 0; i < 4; ++i) (void)a->uptimeMs();
+    kvis::kvUseMachine(*a);
+    kvis::kvUseDataSegment(a->dos().programImage().dataSegment);
+    kvis::kvSetMode(0, 0);
+    ASSERT_EQ(kvis::kvStatus & 0xFF, 0) << "standard VGA on the first machine";
+
+    EXPECT_EQ(b->memory().read8(0x2000, 0x10), 0);
+    const machine::dos::FarPointer vector = b->dos().getInterruptVector(0x60);
+    EXPECT_EQ(vector.segment, 0);
+    EXPECT_EQ(vector.offset, 0);
+    EXPECT_EQ(b->bios().readCursor(0).row, 0);
+    EXPECT_EQ(b->bios().readCursor(0).column, 0);
+    EXPECT_EQ(b->dos().currentDisk(), 2);
+    char directory[64] = {};
+    ASSERT_EQ(b->dos().getCurrentDirectory(0, directory), 0);
+    EXPECT_STREQ(directory, "");
+    EXPECT_FALSE(b->input().hasKey());
+    EXPECT_FALSE(b->video().graphics());
+    EXPECT_EQ(b->driverRequests(), 0u);
+    EXPECT_EQ(b->uptimeMs(), 0);
+
+    // And the other way round: the second machine's requests reach its own
+    // driver and screen only.
+    kvis::kvUseMachine(*b);
+    kvis::kvSetMode(-1, 0);
+    EXPECT_TRUE(a->video().graphics()) << "the first machine stays in standard VGA";
+    EXPECT_EQ(a->driverRequests(), 1u);
+    EXPECT_EQ(a->dos().currentDisk(), 3);
+    EXPECT_TRUE(a->input().hasKey());
+    // The client library must not be left on a machine about to go.
+    bootHeadless(headlessSettings(), false);
 }
 
 TEST(MachineUptime, SteadyReadsAdvanceByAFixedStepFromZero) {

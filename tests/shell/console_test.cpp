@@ -31,7 +31,7 @@ TEST_F(Console, PrintRunsPastColumn80IntoTheNextRow) {
     EXPECT_EQ(textRow(4), std::string(10, 'x'));
     EXPECT_EQ(shell::conColumn, 91);
     EXPECT_EQ(textAttribute(4, 10), 7);
-    EXPECT_EQ(machine::bios::readCursor(0).row, 0) << "conPrint does not move the BIOS cursor";
+    EXPECT_EQ(kvis::kvMachine().bios().readCursor(0).row, 0) << "conPrint does not move the BIOS cursor";
 }
 
 TEST_F(Console, EmptyPrintWritesNothing) {
@@ -48,7 +48,7 @@ TEST_F(Console, TextWrittenPastTheLastRowStaysInTextMemory) {
     shell::conPrint(text.c_str());
     EXPECT_EQ(textRow(25), std::string(74, ' ') + "yyyyyy");
     // Row 26 and on exist in the card's memory beyond the visible screen.
-    EXPECT_EQ(machine::pc().memory().read8(machine::kColourTextSegment, 80 * 25 * 2), 'y');
+    EXPECT_EQ(kvis::kvMachine().memory().read8(machine::kColourTextSegment, 80 * 25 * 2), 'y');
 }
 
 TEST_F(Console, NewLineOnRow25ScrollsAndStaysOnRow25) {
@@ -62,7 +62,7 @@ TEST_F(Console, NewLineOnRow25ScrollsAndStaysOnRow25) {
     EXPECT_EQ(shell::conColumn, 1);
     EXPECT_EQ(textRow(24), "last row");
     EXPECT_EQ(textRow(25), "");
-    const auto cursor = machine::bios::readCursor(0);
+    const auto cursor = kvis::kvMachine().bios().readCursor(0);
     EXPECT_EQ(cursor.row, 24);
     EXPECT_EQ(cursor.column, 0);
 }
@@ -70,39 +70,39 @@ TEST_F(Console, NewLineOnRow25ScrollsAndStaysOnRow25) {
 TEST_F(Console, ClearInTextModeBlanksTheScreenAndHomesTheCursor) {
     shell::conRow = 10;
     shell::conPrint("some text");
-    machine::bios::setCursor(0, 9, 9);
+    kvis::kvMachine().bios().setCursor(0, 9, 9);
     shell::conClear();
     EXPECT_EQ(textRow(10), "");
     EXPECT_EQ(textAttribute(10, 1), 7);
     EXPECT_EQ(shell::conRow, 1);
     EXPECT_EQ(shell::conColumn, 1);
-    EXPECT_EQ(machine::bios::readCursor(0).row, 0);
-    EXPECT_EQ(machine::bios::readCursor(0).column, 0);
+    EXPECT_EQ(kvis::kvMachine().bios().readCursor(0).row, 0);
+    EXPECT_EQ(kvis::kvMachine().bios().readCursor(0).column, 0);
 }
 
 TEST_F(Console, ClearInGraphicsModeFillsTheTopRowsAndLeavesTheCursor) {
-    auto& video = machine::pc().video();
+    auto& video = kvis::kvMachine().video();
     ASSERT_EQ(video.setGraphicsMode({640, 480, 4}), machine::ModeSetResult::Ok);
     std::fill_n(video.pixels(), 640 * 480, 3u);
-    machine::bios::setCursor(0, 5, 6);
+    kvis::kvMachine().bios().setCursor(0, 5, 6);
     shell::conRow = 4;
     shell::conClear();
     EXPECT_EQ(video.pixels()[0], 0u);
     EXPECT_EQ(video.pixels()[479 * 640 + 639], 0u) << "rows 0 to 43 reach past the 30 rows of the screen";
-    EXPECT_EQ(machine::bios::readCursor(0).row, 5);
-    EXPECT_EQ(machine::bios::readCursor(0).column, 6);
+    EXPECT_EQ(kvis::kvMachine().bios().readCursor(0).row, 5);
+    EXPECT_EQ(kvis::kvMachine().bios().readCursor(0).column, 6);
     EXPECT_EQ(shell::conRow, 1);
 }
 
 TEST_F(Console, PrintGraphicDrawsEachCharacterAtItsCellInColour7) {
-    auto& video = machine::pc().video();
+    auto& video = kvis::kvMachine().video();
     ASSERT_EQ(video.setGraphicsMode({640, 480, 4}), machine::ModeSetResult::Ok);
     std::fill_n(video.pixels(), 640 * 480, 3u);
     shell::conRow = 3;
     shell::conColumn = 5;
     shell::conPrintGraphic("AB");
     EXPECT_EQ(shell::conColumn, 7);
-    const auto cursor = machine::bios::readCursor(0);
+    const auto cursor = kvis::kvMachine().bios().readCursor(0);
     EXPECT_EQ(cursor.row, 2);
     EXPECT_EQ(cursor.column, 5);
     // The two cells (x 32..47, y 32..47) hold only colours 0 and 7; the
@@ -121,14 +121,14 @@ TEST_F(Console, PrintGraphicDrawsEachCharacterAtItsCellInColour7) {
 
 TEST_F(Console, KeyPressedReportsAWaitingKeyWithoutTakingIt) {
     EXPECT_EQ(shell::keyPressed(), 0);
-    machine::pc().input().pushKey({machine::kScanSpace, ' ', 0});
+    kvis::kvMachine().input().pushKey({machine::kScanSpace, ' ', 0});
     EXPECT_EQ(shell::keyPressed(), -1);
     EXPECT_EQ(shell::keyPressed(), -1);
-    EXPECT_TRUE(machine::pc().input().hasKey());
+    EXPECT_TRUE(kvis::kvMachine().input().hasKey());
 }
 
 TEST_F(Console, RandomSequenceFromTheStartingStateWithTickWordZero) {
-    machine::pc().clock().setSteadyTicks(0);
+    kvis::kvMachine().clock().setSteadyTicks(0);
     const std::int16_t expected[] = {7, 14, 6, 2, 13, 14, 7, 12};
     for (auto value : expected) EXPECT_EQ(shell::randomUpTo(15), value);
 }
@@ -151,10 +151,10 @@ TEST_F(Console, RandomStaysWithinTheLimitAndIsTotalBelowOne) {
 // across midnight, where the BIOS count starts again from 0.
 TEST_F(Console, WaitTicksLastsTheCountAlsoAcrossMidnight) {
     for (std::uint32_t start : {1000u, machine::Clock::kTicksPerDay - 10}) {
-        machine::pc().clock().setSteadyTicks(start);
-        const std::uint32_t before = machine::bios::ticks();
+        kvis::kvMachine().clock().setSteadyTicks(start);
+        const std::uint32_t before = kvis::kvMachine().bios().ticks();
         shell::waitTicks(18, 2);
-        const std::uint32_t after = machine::bios::ticks();
+        const std::uint32_t after = kvis::kvMachine().bios().ticks();
         const std::uint32_t elapsed =
             after >= before ? after - before : after + machine::Clock::kTicksPerDay - before;
         EXPECT_GE(elapsed, 36u) << "start " << start;

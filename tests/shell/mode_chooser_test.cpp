@@ -135,11 +135,11 @@ TEST(ChooserScreen, TheListOfTenModesOverTheStartScreen) {
     shell::shellStartup(shell::kReserveDrawdemo);
     shell::chooseVideoMode();
     EXPECT_EQ(shell::modeCode, 7);
-    EXPECT_EQ(machine::pc().video().bitsPerPixel(), 24);
+    EXPECT_EQ(kvis::kvMachine().video().bitsPerPixel(), 24);
     EXPECT_EQ(shell::screenWidth, 640);
     EXPECT_EQ(shell::screenHeight, 480);
     // The new mode's screen is all colour 0 and the pointer is hidden.
-    const auto& v = machine::pc().video();
+    const auto& v = kvis::kvMachine().video();
     EXPECT_FALSE(v.pointerVisible());
     for (int i = 0; i < 640 * 480; ++i) ASSERT_EQ(v.pixels()[i], 0u) << i;
 
@@ -164,13 +164,13 @@ TEST(ChooserScreen, TheFallbackPausesForAboutTwoSeconds) {
     s.videoMemoryKiB = 1024;
     testing_support::bootHeadless(s);
     shell::shellStartup(shell::kReserveDrawdemo);
-    const std::uint32_t before = machine::pc().readTicks();
+    const std::uint32_t before = kvis::kvMachine().readTicks();
     shell::chooseVideoMode();
-    const std::uint32_t after = machine::pc().readTicks();
+    const std::uint32_t after = kvis::kvMachine().readTicks();
     EXPECT_EQ(shell::modeCode, 9);
     EXPECT_GE(after - before, 36u);
     EXPECT_EQ(shell::screenWidth, 640);
-    EXPECT_EQ(machine::pc().video().bitsPerPixel(), 4) << "still standard VGA";
+    EXPECT_EQ(kvis::kvMachine().video().bitsPerPixel(), 4) << "still standard VGA";
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ TEST(StartupScreen, ColourThreeWithThePointerAt210And150) {
     auto dir = testing_support::scratchDirectory("startup-screen");
     const auto shot = (dir / "start.png").string();
     const std::uint8_t* text =
-        machine::pc().memory().data() + machine::Memory::linear(machine::kColourTextSegment, 0);
-    auto saved = machine::pc().video().saveScreenshot(shot, text);
+        kvis::kvMachine().memory().data() + machine::Memory::linear(machine::kColourTextSegment, 0);
+    auto saved = kvis::kvMachine().video().saveScreenshot(shot, text);
     ASSERT_TRUE(saved.ok()) << saved.error();
 
     testing_support::RgbImage image;

@@ -31,8 +31,8 @@ struct FakeDriver {
         }
     }
     void install() {
-        machine::pc().registerEntryPoint(0x0900, 0, entry, this);
-        machine::dos::setInterruptVector(machine::kDriverVector, {0x0900, 0});
+        kvis::kvMachine().registerEntryPoint(0x0900, 0, entry, this);
+        kvis::kvMachine().dos().setInterruptVector(machine::kDriverVector, {0x0900, 0});
     }
 };
 
@@ -107,7 +107,7 @@ TEST(Startup, AnyVectorButZeroCountsAsInstalled) {
     EXPECT_EQ(shell::driverInstalled(), 0);
     for (machine::dos::FarPointer v : {machine::dos::FarPointer{0x1234, 0}, machine::dos::FarPointer{0, 1},
                                        machine::dos::FarPointer{0xFFFF, 0xFFFF}}) {
-        machine::dos::setInterruptVector(machine::kDriverVector, v);
+        kvis::kvMachine().dos().setInterruptVector(machine::kDriverVector, v);
         EXPECT_EQ(shell::driverInstalled(), 1) << v.segment << ":" << v.offset;
     }
 }
@@ -117,15 +117,15 @@ TEST(Startup, MissingDriverReportsAtTheCursorRowWithoutClearing) {
     settings.startRow = 10;
     bootHeadless(settings, false);
     // Something already on the screen stays.
-    machine::pc().memory().write8(machine::kColourTextSegment, 0, 'Z');
+    kvis::kvMachine().memory().write8(machine::kColourTextSegment, 0, 'Z');
     const auto outcome = runStartup();
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(outcome.terminal, "K_VIS not installed\n");
     EXPECT_EQ(textRow(10), "K_VIS not installed");
     EXPECT_EQ(textRow(1), "Z");
-    EXPECT_EQ(machine::bios::readCursor(0).row, 10);
-    EXPECT_EQ(machine::bios::readCursor(0).column, 0);
+    EXPECT_EQ(kvis::kvMachine().bios().readCursor(0).row, 10);
+    EXPECT_EQ(kvis::kvMachine().bios().readCursor(0).column, 0);
 }
 
 TEST(Startup, MissingDriverOnRow25ScrollsTheMessageUp) {
@@ -136,8 +136,8 @@ TEST(Startup, MissingDriverOnRow25ScrollsTheMessageUp) {
     EXPECT_EQ(outcome.terminal, "K_VIS not installed\n");
     EXPECT_EQ(textRow(24), "K_VIS not installed");
     EXPECT_EQ(textRow(25), "");
-    EXPECT_EQ(machine::bios::readCursor(0).row, 24);
-    EXPECT_EQ(machine::bios::readCursor(0).column, 0);
+    EXPECT_EQ(kvis::kvMachine().bios().readCursor(0).row, 24);
+    EXPECT_EQ(kvis::kvMachine().bios().readCursor(0).column, 0);
 }
 
 TEST(Startup, MissingMouseClearsTheTextScreenFirst) {
@@ -145,21 +145,21 @@ TEST(Startup, MissingMouseClearsTheTextScreenFirst) {
     settings.mousePresent = false;
     settings.startRow = 7;
     bootHeadless(settings, true);
-    machine::pc().memory().write8(machine::kColourTextSegment, 160 * 5, 'Q');
+    kvis::kvMachine().memory().write8(machine::kColourTextSegment, 160 * 5, 'Q');
     const auto outcome = runStartup();
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.terminal, "Mouse driver not found\n");
     EXPECT_EQ(textRow(1), "Mouse driver not found");
     EXPECT_EQ(textRow(6), "") << "the screen was cleared";
     EXPECT_EQ(testing_support::textAttribute(6, 1), 7);
-    EXPECT_EQ(machine::bios::readCursor(0).row, 1);
-    EXPECT_FALSE(machine::pc().video().graphics()) << "the driver stayed in text mode";
+    EXPECT_EQ(kvis::kvMachine().bios().readCursor(0).row, 1);
+    EXPECT_FALSE(kvis::kvMachine().video().graphics()) << "the driver stayed in text mode";
 }
 
 TEST(Startup, MemoryBlockKeepsTheProgramAndTheReserve) {
     bootHeadless(headlessSettings(), true);
     runStartup();
-    const auto image = machine::dos::programImage();
+    const auto image = kvis::kvMachine().dos().programImage();
     EXPECT_EQ(image.blockParagraphs, image.stackEnd - image.codeSegment + shell::kReserveDrawdemo);
 }
 

@@ -42,6 +42,8 @@ expected_files=(
   include/kvis/client/kvis_client.h include/kvis/shell/shell.h include/kvis/shell/console.h
   include/kvis/boot/boot.h
   lib/libkvis_client.a lib/libkvis_demo_shell.a lib/libkvis_boot.a lib/libkvis_driver.a lib/libkvis_machine.a
+  lib/libkvis_machine_dos.a lib/libkvis_machine_pc.a lib/libkvis_machine_display.a lib/libkvis_machine_host.a
+  lib/libkvis_machine_base.a
   lib/cmake/KVis/KVisConfig.cmake lib/cmake/KVis/KVisConfigVersion.cmake lib/cmake/KVis/KVisTargets.cmake
   lib/cmake/KVis/KVisProgram.cmake lib/pkgconfig/kvis.pc
 )

@@ -1,8 +1,8 @@
 // The host side of the video card: where the composed screen is shown and
-// where the user's input comes from. The machine keeps one Display while a
-// graphics mode is shown in a window; headless runs have none (screenshots
-// come from the framebuffer). Backends: an SDL2 window (display_sdl.cpp);
-// in the browser build, the page's canvas (display_canvas.cpp).
+// where the user's input comes from. The video card keeps one Display while
+// a graphics mode is shown. Backends: an SDL2 window (display_sdl.cpp); in
+// the browser build, the page's canvas (display_canvas.cpp); in headless
+// runs and tests, frames kept in memory (display_memory.h).
 //
 // Every backend owns how the screen is scaled into its window (viewport.h:
 // the same fit, letterbox and pointer mapping for all), how the window is
@@ -11,14 +11,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "machine/result.h"
+#include "machine/base/input_event.h"
+#include "machine/base/result.h"
 
 namespace machine {
-
-class Input;
 
 // Threads. The machine, and so the program it runs, lives on one thread, the
 // program's thread; it creates the display, calls every method below, and
@@ -55,7 +55,7 @@ public:
     // page's: the canvas returns to the browser while it waits, and when
     // pumped with 0 now and then for one turn of the page's event loop, so
     // that the page keeps drawing and answering.)
-    virtual Result<bool> pump(Input& sink, int timeoutMs) = 0;
+    virtual Result<bool> pump(InputSink& sink, int timeoutMs) = 0;
     // The program moved the pointer to screen pixel (x, y): the host pointer
     // follows when it is over the window. Returns at once.
     virtual void movePointer(int x, int y) = 0;
@@ -85,10 +85,14 @@ public:
 // Opens the window (natively SDL2's, in the browser build the page's canvas)
 // for a first screen of width x height, or says why it cannot. `scale` is the first window's whole-number
 // scale, and the most that later screens grow the window to; 0 fits the window to the desktop. A scale
-// whose window does not fit the desktop or the largest texture is refused with a reason that begins with
-// kScaleRefusal. Called on the program's thread at the first switch to graphics; it waits until the
-// window is open or failed. Only video drivers that show a window are used.
+// whose window does not fit the desktop or the largest texture is refused as a RefusedSetting failure,
+// whose reason begins with kScaleRefusal. Called on the program's thread at the first switch to graphics; it
+// waits until the window is open or failed. Only video drivers that show a window are used.
 Result<std::unique_ptr<Display>> openWindow(int width, int height, int scale);
+
+// How the video card opens its display at a switch to graphics (openWindow,
+// or an in-memory display); the arguments are openWindow's.
+using DisplayOpener = std::function<Result<std::unique_ptr<Display>>(int width, int height, int scale)>;
 inline constexpr const char* kScaleRefusal = "KVIS_SCALE=";
 
 }  // namespace machine

@@ -14,9 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/base/codepage.h"
 #include "machine/host/display/display.h"
-#include "machine/machine.h"
-#include "machine/pc/input.h"
 
 // clang-format off
 // `given`: how many frames the machine has handed over so far, this one too.
@@ -107,7 +106,7 @@ public:
 
     ~CanvasDisplay() override { drawPending(); }
 
-    Result<bool> pump(Input& sink, int timeoutMs) override {
+    Result<bool> pump(InputSink& sink, int timeoutMs) override {
         bool any = drain(sink);
         if (!any && timeoutMs > 0 && !kvis_page_closed()) {
             drawPending();
@@ -155,7 +154,7 @@ private:
                        static_cast<double>(framesShown_));
     }
 
-    bool drain(Input& sink) {
+    bool drain(InputSink& sink) {
         bool any = false;
         int record[5];
         while (kvis_page_next_event(record)) {
@@ -165,7 +164,7 @@ private:
         return any;
     }
 
-    void translate(const int* record, Input& sink) {
+    void translate(const int* record, InputSink& sink) {
         const int kind = record[0];
         const auto modifiers = static_cast<std::uint8_t>(record[4] & (kModShift | kModCtrl | kModAlt));
         InputEvent e;
@@ -208,11 +207,11 @@ private:
                 return;
             case kText:
                 for (char c : utf8ToCp850(utf8Of(static_cast<std::uint32_t>(record[1])))) {
-                    Key k;
-                    k.ascii = static_cast<std::uint8_t>(c);
-                    k.scan = c == ' ' ? kScanSpace : kScanCharacter;
-                    k.modifiers = modifiers;
-                    sink.pushKey(k);
+                    InputEvent k;
+                    k.key.ascii = static_cast<std::uint8_t>(c);
+                    k.key.scan = c == ' ' ? kScanSpace : kScanCharacter;
+                    k.key.modifiers = modifiers;
+                    sink.push(k);
                 }
                 return;
             default:

@@ -24,13 +24,12 @@
 #include <thread>
 #include <vector>
 
+#include "machine/base/codepage.h"
 #include "machine/host/display/display.h"
 #include "machine/host/display/sdl_keys.h"
 #include "machine/host/display/sdl_wait.h"
 #include "machine/host/display/viewport.h"
 #include "machine/host/display/x11_faults.h"
-#include "machine/machine.h"
-#include "machine/pc/input.h"
 
 namespace machine {
 
@@ -76,10 +75,10 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         started_.wait(lock, [this] { return opened_ || !error_.empty(); });
         if (!opened_) {
-            std::string error = error_;
+            Failure failure{error_, errorKind_};
             lock.unlock();
             thread_.join();
-            return Failure{error};
+            return failure;
         }
         return {};
     }
@@ -97,7 +96,7 @@ public:
         wake();
     }
 
-    Result<bool> pump(Input& sink, int timeoutMs) override {
+    Result<bool> pump(InputSink& sink, int timeoutMs) override {
         std::unique_lock<std::mutex> lock(mutex_);
         auto settled = [this] { return !events_.empty() || closed_ || !lost_.empty(); };
         if (timeoutMs > 0 && !settled())
@@ -145,6 +144,7 @@ private:
         if (Result<void> opened = open(); !opened) {
             std::lock_guard<std::mutex> lock(mutex_);
             error_ = opened.error().empty() ? "cannot open a window" : opened.error();
+            errorKind_ = opened.failure().kind;
             started_.notify_all();
             return;
         }
@@ -297,7 +297,7 @@ private:
         if (scale_ > 0 && knowDesktop &&
             !windowFits(screenWidth_, screenHeight_, scale_, desktop.w, desktop.h)) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            return Failure{scaleRefusal("the desktop", desktop.w, desktop.h)};
+            return Failure{scaleRefusal("the desktop", desktop.w, desktop.h), FailureKind::RefusedSetting};
         }
         // The title names the program, as the only window of its run.
         const std::string title = std::string("K_VIS - ") + program_invocation_short_name;
@@ -334,7 +334,8 @@ private:
         if (scale_ > 0 && maxTexture_ > 0 &&
             !windowFits(screenWidth_, screenHeight_, scale_, maxTexture_, maxTexture_)) {
             close();
-            return Failure{scaleRefusal("the largest texture", maxTexture_, maxTexture_)};
+            return Failure{scaleRefusal("the largest texture", maxTexture_, maxTexture_),
+                           FailureKind::RefusedSetting};
         }
         x11::guardConnection(window_);  // the window as it stays
         SDL_ShowWindow(window_);
@@ -606,6 +607,7 @@ private:
     std::condition_variable inputArrived_;
     bool opened_ = false;
     std::string error_;
+    FailureKind errorKind_ = FailureKind::Plain;
     bool stopping_ = false;
     std::condition_variable finished_;
     bool runFinished_ = false;
@@ -662,7 +664,7 @@ Result<std::unique_ptr<Display>> openWindow(int width, int height, int scale) {
     if ((!x11 || !*x11) && (!wayland || !*wayland) && (!forced || !*forced))
         return Failure{"no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)"};
     auto display = std::make_unique<SdlDisplay>(width, height, scale);
-    if (Result<void> started = display->start(); !started) return Failure{started.error()};
+    if (Result<void> started = display->start(); !started) return started.failure();
     return std::unique_ptr<Display>(std::move(display));
 }
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "machine/pc/input.h"
+#include "machine/base/input_event.h"
 
 namespace machine {
 

@@ -65,7 +65,7 @@ TEST_F(FileListTest, RootEntriesInDosOrderWithDirectoriesMarked) {
 }
 
 TEST_F(FileListTest, SubdirectoryListsDotEntriesFirst) {
-    ASSERT_EQ(machine::dos::changeDirectory("GAMES"), 0);
+    ASSERT_EQ(kvis::kvMachine().dos().changeDirectory("GAMES"), 0);
     listing::loadFileList();
     EXPECT_EQ(fileCount, 3);
     EXPECT_EQ(fileSlots(1, 4), (std::vector<std::string>{"[.]", "[..]", "[INNER]", "   "}));
@@ -128,7 +128,7 @@ TEST(FileList, SixHundredEntriesKeepTheFirstFiveHundred) {
 TEST(DriveList, ScanStopsAtTheFirstGapAndRestoresTheDrive) {
     TempTree c, d, f;
     bootWithDrives({{'C', c.path()}, {'D', d.path()}, {'F', f.path()}});
-    machine::dos::selectDisk(3);
+    kvis::kvMachine().dos().selectDisk(3);
     listing::loadDriveList();
     EXPECT_EQ(listing::driveCount, 3);
     EXPECT_EQ(listing::driveListText, "A:,C:,D:," + repeat("   ,", 22));
@@ -158,10 +158,10 @@ TEST(DriveList, EveryLetterUpToZ) {
 TEST(Floppy, EmptyDriveAnswersTimeOutAfterOneRead) {
     TempTree c;
     machine::Machine& pc = bootWithDrives({{'C', c.path()}});
-    std::uint32_t before = machine::bios::ticks();
+    std::uint32_t before = kvis::kvMachine().bios().ticks();
     std::int16_t status = listing::floppyStatus();
     EXPECT_EQ(status, static_cast<std::int16_t>(0x8000));
-    EXPECT_LT(machine::bios::ticks() - before, 18u) << "no wait, no second read";
+    EXPECT_LT(kvis::kvMachine().bios().ticks() - before, 18u) << "no wait, no second read";
     (void)pc;
 }
 
@@ -169,16 +169,16 @@ TEST(Floppy, DiskChangedOnceIsReadAgainASecondLater) {
     TempTree a, c;
     machine::Machine& pc = bootWithDrives({{'A', a.path()}, {'C', c.path()}});
     EXPECT_EQ(listing::floppyStatus(), 0);
-    pc.files().reportDiskChangeOnce();
-    std::uint32_t before = machine::bios::ticks();
+    pc.floppy().reportDiskChangeOnce();
+    std::uint32_t before = kvis::kvMachine().bios().ticks();
     EXPECT_EQ(listing::floppyStatus(), 0);
-    EXPECT_GE(machine::bios::ticks() - before, 18u);
+    EXPECT_GE(kvis::kvMachine().bios().ticks() - before, 18u);
 }
 
 TEST(Floppy, ChangedThenEmptyGivesTheSecondReadsFailure) {
     TempTree c;
     machine::Machine& pc = bootWithDrives({{'C', c.path()}});
-    pc.files().reportDiskChangeOnce();
+    pc.floppy().reportDiskChangeOnce();
     EXPECT_EQ(listing::floppyStatus(), static_cast<std::int16_t>(0x8000));
 }
 

@@ -84,7 +84,7 @@ TEST(ControlLimits, AControlEntirelyOffTheScreenIsNotMade) {
         if (kind == "slider") handle = kvis::kvSlider(c.x, c.y, c.x, beyond(c.y, 80), 0, 0, 0);
         if (kind == "edit") handle = kvis::kvEditBox(c.x, c.y, 4, 2, 1, buffer);
         EXPECT_EQ(handle != 0, c.made) << "handle " << handle;
-        EXPECT_EQ(machine::pc().video().width(), 640);
+        EXPECT_EQ(kvis::kvMachine().video().width(), 640);
     }
 }
 

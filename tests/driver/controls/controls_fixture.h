@@ -26,14 +26,14 @@ inline void bootWithScript(const std::string& script, int videoMemoryKiB = 4096)
 }
 
 inline std::vector<std::uint32_t> framebuffer() {
-    auto& v = machine::pc().video();
+    auto& v = kvis::kvMachine().video();
     return {v.pixels(),
             v.pixels() + static_cast<std::size_t>(v.width()) * static_cast<std::size_t>(v.height())};
 }
 
 // The colour number (0 to 15) of a pixel in standard VGA.
 inline int colourAt(int x, int y) {
-    auto& v = machine::pc().video();
+    auto& v = kvis::kvMachine().video();
     return static_cast<int>(v.pixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(v.width()) +
                                        static_cast<std::size_t>(x)]);
 }

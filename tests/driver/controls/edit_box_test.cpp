@@ -87,7 +87,7 @@ TEST(EditBox, ShiftClickExtendsTheSelection) {
     char buffer[12 * 3 + 1] = "";
     const std::int16_t box = kvis::kvEditBox(100, 100, 12, 3, 1, buffer);
     const int gridX = 100 + driver::EditBox::kInset, lineY = 100 + driver::EditBox::kInset + 4;
-    auto& input = machine::pc().input();
+    auto& input = kvis::kvMachine().input();
     auto click = [&](int column, std::uint8_t modifiers) {
         machine::InputEvent e;
         e.x = gridX + column * 8;

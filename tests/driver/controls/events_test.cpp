@@ -30,10 +30,10 @@ TEST(Events, AReleaseAwayFromTheButtonIsNoPress) {
     e.button = machine::kButtonLeft;
     e.x = 125;
     e.y = 430;
-    machine::pc().input().push(e);
+    kvis::kvMachine().input().push(e);
     e.kind = machine::InputEvent::Kind::MouseUp;
     e.x = 300;
-    machine::pc().input().push(e);
+    kvis::kvMachine().input().push(e);
     EXPECT_EQ(exitCodeOf([] { kvis::kvWaitEvent(); }), 2) << "no event: the script runs out";
     (void)button;
 }

@@ -21,11 +21,11 @@ void push(InputEvent::Kind kind, int x, int y, int wheel = 0) {
     e.y = y;
     e.wheel = wheel;
     e.button = machine::kButtonLeft;
-    machine::pc().input().push(e);
+    kvis::kvMachine().input().push(e);
 }
 
 void click(int x, int y) {
-    machine::pc().input().pushClick(x, y);
+    kvis::kvMachine().input().pushClick(x, y);
 }
 
 // A list box at (100, 100), 10 characters wide, 8 rows shown: the middle of
@@ -85,7 +85,7 @@ TEST(WindowMouse, ACloseBoxReleasedElsewhereIsNoEvent) {
 
 // The slider alone, with a host that records what it posts.
 struct RecordingHost : driver::ControlHost {
-    driver::Canvas canvasOnScreen{machine::pc().video()};
+    driver::Canvas canvasOnScreen{kvis::kvMachine().video()};
     std::vector<driver::ControlEvent> posted;
     std::string board;
     driver::Canvas& canvas() override { return canvasOnScreen; }

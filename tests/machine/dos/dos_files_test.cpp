@@ -283,15 +283,42 @@ TEST(DosDrives, MissingDrivesAreRefused) {
     EXPECT_EQ(files.currentDisk(), 0);
     char buffer[64];
     EXPECT_EQ(files.getCurrentDirectory(5, buffer), machine::kDosInvalidDrive);
-    auto configured = files.checkConfiguration();
-    EXPECT_TRUE(configured.ok()) << configured.error();
 }
 
-TEST(DosDrives, MappedDirectoryThatDoesNotExistIsReported) {
-    DosFiles files{drives({{'C', "/no/such/kvis/directory"}})};
-    auto configured = files.checkConfiguration();
-    ASSERT_FALSE(configured.ok());
-    EXPECT_NE(configured.error().find("/no/such/kvis/directory"), std::string::npos);
+TEST(DosDrives, MappingsAreCheckedForDirectoriesThatExist) {
+    kvis_test::TempTree c, d;
+    c.file("file.txt", "x");
+    struct Case {
+        const char* name;
+        std::vector<machine::DriveMapping> mappings;
+        std::string reason;  // empty: the mappings are fine
+    };
+    const Case cases[] = {
+        {"existing drives", {{'C', c.path()}, {'D', d.path()}}, ""},
+        {"no mapping (the default drives)", {}, ""},
+        {"an empty floppy drive", {{'A', "/no/such/kvis/floppy"}, {'C', c.path()}}, ""},
+        {"a drive B and a non-letter are left out",
+         {{'B', "/no/such/b"}, {'1', "/no/such/1"}, {'C', c.path()}},
+         ""},
+        {"a missing C",
+         {{'C', "/no/such/kvis/directory"}},
+         "KVIS_DRIVES: drive C: /no/such/kvis/directory is not a directory"},
+        {"the first missing one is named",
+         {{'C', c.path()}, {'e', "/no/such/e"}, {'F', "/no/such/f"}},
+         "KVIS_DRIVES: drive E: /no/such/e is not a directory"},
+        {"a file is no directory",
+         {{'C', c.path("file.txt")}},
+         "KVIS_DRIVES: drive C: " + c.path("file.txt") + " is not a directory"},
+    };
+    for (const Case& k : cases) {
+        const machine::Result<void> checked = machine::checkDriveMappings(drives(k.mappings));
+        if (k.reason.empty()) {
+            EXPECT_TRUE(checked.ok()) << k.name << ": " << (checked ? "" : checked.error());
+            continue;
+        }
+        ASSERT_FALSE(checked.ok()) << k.name;
+        EXPECT_EQ(checked.error(), k.reason) << k.name;
+    }
 }
 
 class CurrentDirectoryGuard {
@@ -322,8 +349,6 @@ TEST(DosDrives, DefaultIsHostRootWithHostCurrentDirectory) {
     EXPECT_EQ(files.hostPath("."), tree.path("Long Directory Name/sub"));
     EXPECT_TRUE(files.driveExists(0));
     EXPECT_FALSE(files.driveExists(3));
-    std::uint8_t sector[512];
-    EXPECT_EQ(files.readSectors(0, 0, 0, 1, 1, sector).status, 0x80);  // no medium in A
 }
 
 // Eight levels of "LEVEL_~1" need 71 characters: C's root moves down to the
@@ -346,26 +371,9 @@ TEST(DosDrives, DefaultTooDeepForDosRootsCAsHighAsTheCurrentDirectoryFits) {
     EXPECT_EQ(files.changeDirectory(".."), machine::kDosPathNotFound);
 }
 
-TEST(DosFloppy, MappedEmptyAndChangedOnce) {
-    kvis_test::TempTree floppy, c;
-    std::uint8_t sector[512];
-    DosFiles withDisk{drives({{'A', floppy.path()}, {'C', c.path()}})};
-    auto r = withDisk.readSectors(0, 0, 0, 1, 1, sector);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.sectorsRead, 1);
-    withDisk.reportDiskChangeOnce();
-    r = withDisk.readSectors(0, 0, 0, 1, 1, sector);
-    EXPECT_EQ(r.status, 0x06);
-    EXPECT_EQ(r.sectorsRead, 0);
-    r = withDisk.readSectors(0, 0, 0, 1, 1, sector);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.sectorsRead, 1);
-    EXPECT_EQ(withDisk.readSectors(0, 0, 0, 19, 1, sector).status, 0x04);  // past the track
-
+TEST(DosFloppy, AnUnmappedFloppyDriveIsNotReady) {
+    kvis_test::TempTree c;
     DosFiles empty{drives({{'C', c.path()}})};
-    r = empty.readSectors(0, 0, 0, 1, 1, sector);
-    EXPECT_EQ(r.status, 0x80);
-    EXPECT_EQ(r.sectorsRead, 0);
     empty.selectDisk(0);
     EXPECT_EQ(empty.currentDisk(), 0);
     std::uint8_t dta[machine::kDtaSize] = {};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "machine/host/script.h"
+#include "machine/pc/input.h"
 #include "support/png_image.h"
 #include "support/run_program.h"
 #include "support/virtual_display.h"
@@ -90,8 +91,9 @@ TEST_P(Recording, WritesWhatTheProgramTook) {
     std::int64_t now = 0;
     {
         machine::Input input;
-        machine::Recorder recorder(path.string(), [&now] { return now; });
-        ASSERT_TRUE(recorder.opened());
+        auto opened = machine::Recorder::open(path.string(), [&now] { return now; });
+        ASSERT_TRUE(opened) << opened.error();
+        machine::Recorder& recorder = **opened;
         input.setObserver(&recorder);
         for (const Step& s : c.steps) {
             now = s.atMs;

@@ -31,7 +31,7 @@ void PrintTo(const MirrorCase& c, std::ostream* os) {
 }
 
 void display(const char* dollarEnded) {
-    machine::dos::displayString(dollarEnded);
+    kvis::kvMachine().dos().displayString(dollarEnded);
 }
 
 class TerminalMirror : public ::testing::TestWithParam<MirrorCase> {};
@@ -44,7 +44,7 @@ TEST_P(TerminalMirror, EveryRowWrittenArrivesOnce) {
     bootHeadless(settings, false);
     testing::internal::CaptureStdout();
     c.write();
-    EXPECT_THROW(machine::pc().terminate(0), ProgramExit);
+    EXPECT_THROW(kvis::kvMachine().terminate(0), ProgramExit);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected);
 }
 
@@ -66,18 +66,18 @@ INSTANTIATE_TEST_SUITE_P(
         MirrorCase{"ClearingSendsWhatWasWrittenFirst", 1, 1,
                    [] {
                        display("kept$");
-                       machine::bios::scrollUp(0, 0x07, 0, 0, 24, 79);
+                       kvis::kvMachine().bios().scrollUp(0, 0x07, 0, 0, 24, 79);
                    },
                    "kept\n"},
         MirrorCase{"TextPlacedInTheRowBelowTheCursor", 3, 1,
                    [] {
-                       machine::pc().memory().write8(machine::kColourTextSegment, 3 * 160, 'x');
+                       kvis::kvMachine().memory().write8(machine::kColourTextSegment, 3 * 160, 'x');
                        display("row three$");
                    },
                    "row three\nx\n"},
         MirrorCase{"TextAboveTheCursorIsWhatTheTerminalShows", 3, 1,
                    [] {
-                       machine::pc().memory().write8(machine::kColourTextSegment, 0, 'x');
+                       kvis::kvMachine().memory().write8(machine::kColourTextSegment, 0, 'x');
                        display("row three\r\n$");
                    },
                    "row three\n"}),

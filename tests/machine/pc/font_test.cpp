@@ -1,6 +1,8 @@
 // The character generator's faces: the bold faces are real bold glyphs
 // found through the font's Unicode table, and the emboldening that stands in
 // for the 8-pixel face keeps the gaps between strokes.
+#include "machine/pc/font.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/host/display/display_memory.h"
 #include "support/run_program.h"
 
 namespace {
@@ -59,7 +60,7 @@ struct NearestCase {
 };
 
 void expectNearest(int bits, const std::vector<NearestCase>& cases) {
-    machine::Video video(1024, true, 1);
+    machine::Video video(1024, machine::memoryDisplayOpener(std::make_shared<machine::MemoryScreen>()), 1);
     ASSERT_EQ(video.setGraphicsMode({640, 480, bits}), machine::ModeSetResult::Ok);
     for (const NearestCase& c : cases) {
         EXPECT_EQ(video.nearestValue(c.colour), c.entry)
@@ -119,7 +120,8 @@ TEST(VideoNearest, CodesMarkCellsNotLookedUpAndCellsHoldingAnotherEntry) {
         {4, 0x555555, 8},                                       // in 16 colours, grey is its cell's entry
     };
     for (const CodeCase& c : cases) {
-        machine::Video video(1024, true, 1);
+        machine::Video video(1024, machine::memoryDisplayOpener(std::make_shared<machine::MemoryScreen>()),
+                             1);
         ASSERT_EQ(video.setGraphicsMode({640, 480, c.bits}), machine::ModeSetResult::Ok);
         const std::size_t cell = machine::Video::nearestCell(c.colour);
         EXPECT_EQ(video.nearestCodes()[cell], machine::Video::kNotLookedUp) << std::hex << c.colour;

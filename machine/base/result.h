@@ -7,6 +7,11 @@
 // `ok()` (or tests the result as a bool) and then takes `value()` or
 // `error()`. Taking the value of a failure, or the error of a success, is a
 // programming error and aborts. `Result<void>` carries only the outcome.
+//
+// The reason is for people. Where a caller must tell one failure from
+// another, the failure says so by its `kind`, never by its words. A caller
+// that only hands a failure on writes `KVIS_TRY(call());` or, for a value,
+// `KVIS_TRY_ASSIGN(name, call());`.
 #pragma once
 
 #include <cstdio>
@@ -17,8 +22,17 @@
 
 namespace machine {
 
+// What a caller may do about a failure, where it differs.
+enum class FailureKind {
+    Plain,
+    // A setting the user gave cannot be used as it is (a scale that the
+    // desktop cannot show): the run ends as a bad setting does.
+    RefusedSetting,
+};
+
 struct Failure {
     std::string reason;
+    FailureKind kind = FailureKind::Plain;
 };
 
 namespace result_detail {
@@ -54,9 +68,10 @@ public:
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
-    const std::string& error() const {
+    const std::string& error() const { return failure().reason; }
+    const Failure& failure() const {
         if (ok()) result_detail::misuse("error of a successful result");
-        return std::get<1>(state_).reason;
+        return std::get<1>(state_);
     }
 
 private:
@@ -71,9 +86,10 @@ public:
 
     bool ok() const { return !failed_; }
     explicit operator bool() const { return ok(); }
-    const std::string& error() const {
+    const std::string& error() const { return failure().reason; }
+    const Failure& failure() const {
         if (!failed_) result_detail::misuse("error of a successful result");
-        return failure_.reason;
+        return failure_;
     }
 
 private:
@@ -82,3 +98,17 @@ private:
 };
 
 }  // namespace machine
+
+// Returns the failure of `expr`, a Result, from the function it is in.
+#define KVIS_TRY(expr)                                             \
+    do {                                                           \
+        if (auto kvis_try_result_ = (expr); !kvis_try_result_)     \
+            return ::machine::Failure{kvis_try_result_.failure()}; \
+    } while (false)
+
+// Declares `name` as the value of `expr`, a Result, or returns its failure
+// from the function it is in.
+#define KVIS_TRY_ASSIGN(name, expr)                                           \
+    auto name##_result_ = (expr);                                             \
+    if (!name##_result_) return ::machine::Failure{name##_result_.failure()}; \
+    auto name = std::move(name##_result_).value()

@@ -1,5 +1,7 @@
 // DOS code page 850 to and from UTF-8. The table is built once from the C
 // library's own CP850 converter.
+#include "machine/base/codepage.h"
+
 #include <iconv.h>
 
 #include <array>
@@ -7,8 +9,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-
-#include "machine/machine.h"
 
 namespace machine {
 

@@ -18,8 +18,8 @@
 
 #include "client/kvis_client.h"
 #include "driver/driver.h"
-#include "driver/images/bmp_decoder.h"
-#include "driver/images_draw.h"
+#include "driver/pictures/bmp_decoder.h"
+#include "driver/pictures/draw.h"
 #include "machine/machine.h"
 
 namespace {

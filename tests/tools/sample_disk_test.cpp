@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/images/bmp_decoder.h"
-#include "driver/images/ico_decoder.h"
+#include "driver/pictures/bmp_decoder.h"
+#include "driver/pictures/ico_decoder.h"
 
 using driver::images::decodeBmp;
 using driver::images::decodeIco;

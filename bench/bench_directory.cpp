@@ -25,7 +25,7 @@
 #include <string>
 
 #include "client/kvis_client.h"
-#include "demos/filepick/listing.h"
+#include "demos/listing/listing.h"
 #include "driver/driver.h"
 #include "machine/machine.h"
 

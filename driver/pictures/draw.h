@@ -6,7 +6,7 @@
 // colour itself at the mode's precision. In the 16- and 256-colour modes a
 // picture whose every pixel is transparent or opaque in a palette colour is
 // drawn exactly, each colour as its entry; any other picture is dithered
-// (driver/images_dither.h), so that its areas keep their colours on
+// (driver/pictures/dither.h), so that its areas keep their colours on
 // average. Alpha 0 leaves the screen's pixel, 255 covers it, anything
 // between is blended over what the screen shows there.
 #pragma once

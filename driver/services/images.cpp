@@ -22,7 +22,7 @@
 //       Controls created afterwards stand on the background and give it
 //       back when removed; live controls are painted over, like a box.
 //
-// Files are read as driver/picture_file_reader.h says; a bad file draws
+// Files are read as driver/pictures/picture_file_reader.h says; a bad file draws
 // nothing and writes one line on standard error.
 //
 // Answer BX: 0 drawn; 1 no graphics screen (text mode, or the driver is not

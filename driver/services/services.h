@@ -24,16 +24,16 @@ struct ServiceInfo {
 // The row of service `number`, or null.
 const ServiceInfo* findService(std::uint8_t number);
 
-// Modes, boxes and the pointer (services_mode.cpp).
+// Modes, boxes and the pointer (mode.cpp).
 void serviceSetMode(Driver&, machine::Registers&);    // 0x0A
 void serviceBox(Driver&, machine::Registers&);        // 0x10
 void serviceMouseOn(Driver&, machine::Registers&);    // 0x2D
 void serviceMouseOff(Driver&, machine::Registers&);   // 0x2E
 void serviceMouseMove(Driver&, machine::Registers&);  // 0x2F
-// Pixels and lines (services_drawing.cpp).
+// Pixels and lines (drawing.cpp).
 void servicePutPixel(Driver&, machine::Registers&);  // 0x0B
 void serviceLine(Driver&, machine::Registers&);      // 0x0F
-// Controls, text and events (services_controls.cpp).
+// Controls, text and events (controls.cpp).
 void serviceWindow(Driver&, machine::Registers&);         // 0x14
 void serviceButton(Driver&, machine::Registers&);         // 0x16
 void serviceEditBox(Driver&, machine::Registers&);        // 0x1A
@@ -42,11 +42,11 @@ void serviceSlider(Driver&, machine::Registers&);         // 0x1D
 void serviceText(Driver&, machine::Registers&);           // 0x29
 void serviceRemoveControl(Driver&, machine::Registers&);  // 0x32
 void serviceWaitEvent(Driver&, machine::Registers&);      // 0x3B
-// Pictures (services_images.cpp).
+// Pictures (images.cpp).
 void serviceDrawIcon(Driver&, machine::Registers&);    // 0x3C
 void serviceDrawBitmap(Driver&, machine::Registers&);  // 0x3D
 void serviceBackground(Driver&, machine::Registers&);  // 0x3E
-// Services no program calls (services_unused.cpp).
+// Services no program calls (unused.cpp).
 void serviceNothing(Driver&, machine::Registers&);      // 0 and every number without a row
 void serviceReadPixel(Driver&, machine::Registers&);    // 0x0C: colour number in SI, ES = 0xFFFF
 void serviceEmptyReport(Driver&, machine::Registers&);  // 0x0E: 0 in BX, CX, DX

@@ -1,5 +1,5 @@
 // The drive scan, the drive list and the floppy test.
-#include "demos/filepick/listing.h"
+#include "demos/listing/listing.h"
 #include "machine/machine.h"
 #include "shell/console.h"
 

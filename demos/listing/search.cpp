@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "demos/filepick/listing.h"
+#include "demos/listing/listing.h"
 #include "machine/machine.h"
 
 namespace listing {

@@ -1,5 +1,5 @@
 // Removing every occurrence of a part from a text, and the galleries' list texts.
-#include "demos/filepick/listing.h"
+#include "demos/listing/listing.h"
 
 namespace listing {
 

@@ -1,7 +1,7 @@
 // The listing routines on a headless machine whose drives are test trees:
 // directory listings and the file list, page texts, the drive scan, the
 // floppy test and text removal.
-#include "demos/filepick/listing.h"
+#include "demos/listing/listing.h"
 
 #include <gtest/gtest.h>
 

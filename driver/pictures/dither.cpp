@@ -21,36 +21,36 @@ std::uint32_t over(std::uint32_t argb, std::uint32_t under) {
            (mix((argb >> 8) & 0xFF, (under >> 8) & 0xFF, alpha) << 8) | mix(argb & 0xFF, under & 0xFF, alpha);
 }
 
-// The pixel loop keeps a pixel's three channels in one 64-bit word, 16 bits
-// a channel: blue in bits 0-15, green in 16-31, red in 32-47, bits 48-63
-// zero. Each channel is held with a bias that keeps it positive, so that
-// whole words add without one channel borrowing from another:
-// - a start (16 * channel + 8 plus the sixteenths carried from the row
-//   above, -2287..6383) is held plus kStartBias;
-// - what a pixel passes to the next, 7 * (channel - palette's channel),
-//   (-1785..1785) is held plus kAheadBias;
+// The pixel loop keeps a pixel's three channels in one 64-bit word, in
+// lanes of 16 bits: blue in bits 0-15, green in 16-31, red in 32-47, bits
+// 48-63 zero. Each lane is held with a bias that keeps it positive, so that
+// whole words add without one lane borrowing from another:
+// - a start (16 * channel + 8 plus the sixteenths of error diffused from
+//   the row above, -2287..6383) is held plus kStartBias;
+// - the error diffused to the next pixel, 7 times the quantisation error
+//   (channel - palette's channel; -1785..1785), is held plus kAheadBias;
 // - their sum, the pixel's value before rounding, is then held plus
 //   kStartBias + kAheadBias = 16384, a multiple of 16, so that shifting it
 //   right by 4 gives the rounded value (-255..510) plus 1024: its slot in
 //   the channel tables, 769..1534;
-// - what a pixel missed (channel - palette's channel, -255..255), which the
-//   row below takes in sixteenths, is held plus kMissBias.
+// - the quantisation error itself (-255..255), which the row below takes
+//   in sixteenths, is held plus kErrorBias.
 constexpr std::uint64_t kStartBias = 14336;
 constexpr std::uint64_t kAheadBias = 2048;
-constexpr std::uint64_t kMissBias = 256;
+constexpr std::uint64_t kErrorBias = 256;
 constexpr std::uint64_t kChannels = 0x0000FFFFFFFFFFFF;
-constexpr std::uint64_t kNothingAhead = kAheadBias | kAheadBias << 16 | kAheadBias << 32;
-constexpr std::uint64_t kNothingMissed = kMissBias | kMissBias << 16 | kMissBias << 32;
+constexpr std::uint64_t kNoErrorAhead = kAheadBias | kAheadBias << 16 | kAheadBias << 32;
+constexpr std::uint64_t kNoError = kErrorBias | kErrorBias << 16 | kErrorBias << 32;
 constexpr int kSlotBias = 1024;
 constexpr std::size_t kSlots = 1536;
 
 // Per channel and slot: the channel's rounded value clamped to 0..255 in
-// its place in the word (`clamped`), and where the clamped value's level
-// puts the cell in the nearest-colour cache (`level`, moved to its place in
-// the cell; red's as the address of its part of the cache). Each slot is
-// one shift or mask of the word away: blue's is read as 16 times itself
-// (its place's bits 4-15) and red's likewise, so their entries are 16
-// bytes apart.
+// its lane of the word (`clamped`), and where the clamped value's level
+// puts the colour among the palette lookup's cells (`level`, moved to its
+// place in the cell number; red's as the address of its part of the
+// answers). Each slot is one shift or mask of the word away: blue's is read
+// as 16 times itself (its lane's bits 4-15) and red's likewise, so their
+// entries are 16 bytes apart.
 struct BlueSlot {
     std::uint32_t clamped = 0;
     std::uint32_t level = 0;
@@ -61,7 +61,7 @@ struct GreenSlot {
     std::uint32_t level = 0;
 };
 struct RedSlot {
-    const std::uint16_t* cells = nullptr;
+    const machine::PaletteLookup::Answer* cells = nullptr;
     std::uint64_t clamped = 0;
 };
 struct ChannelTables {
@@ -71,7 +71,7 @@ struct ChannelTables {
     ChannelTables() {
         for (std::size_t slot = 0; slot < kSlots; ++slot) {
             const std::uint32_t channel = clampedOf(slot);
-            const auto level = static_cast<std::uint32_t>(machine::Video::cellLevel(channel));
+            const auto level = static_cast<std::uint32_t>(machine::PaletteLookup::cellLevel(channel));
             blue[slot] = {channel, level, 0};
             green[slot] = {channel << 16, level << 5};
             redLevel[slot] = level << 10;
@@ -89,127 +89,127 @@ const ChannelTables& channelTables() {
 
 // What the pixel loop needs of the palette, flat, so that from one pixel's
 // slots to the next pixel's value there are three loads: the slots' levels,
-// the cell's code in the video card's nearest-colour cache, that entry's
-// channels. A code above the entries is a cell to look at more closely.
+// the cell's answer in the palette lookup, that entry's channels. An
+// unsettled answer is a cell to look at more closely.
 class PaletteTables {
 public:
-    PaletteTables(const machine::Video& video, const ColourMapper& colours)
-        : video_(video), colours_(colours), ahead_(256), missed_(256), red_(kSlots) {
+    PaletteTables(const machine::PaletteLookup& lookup, const ColourMapper& colours)
+        : lookup_(lookup), colours_(colours), ahead_(256), errors_(256), red_(kSlots) {
         for (std::size_t i = 0; i < 256; ++i) {
-            const std::uint32_t rgb = video.palette()[i];
+            const std::uint32_t rgb = lookup.palette()[i];
             auto word = [rgb](std::uint64_t bias, std::uint64_t times) {
-                auto place = [&](int shift) { return bias - times * ((rgb >> shift) & 0xFF); };
-                return place(0) | place(8) << 16 | place(16) << 32;
+                auto lane = [&](int shift) { return bias - times * ((rgb >> shift) & 0xFF); };
+                return lane(0) | lane(8) << 16 | lane(16) << 32;
             };
             ahead_[i] = word(kAheadBias, 7);
-            missed_[i] = word(kMissBias, 1);
+            errors_[i] = word(kErrorBias, 1);
         }
         const ChannelTables& tables = channelTables();
         for (std::size_t slot = 0; slot < kSlots; ++slot)
-            red_[slot] = {video.nearestCodes() + tables.redLevel[slot],
+            red_[slot] = {lookup.answers() + tables.redLevel[slot],
                           static_cast<std::uint64_t>(ChannelTables::clampedOf(slot)) << 32};
     }
 
     const RedSlot* red() const { return red_.data(); }
-    // Per entry, in each channel's place: kAheadBias - 7 * its channel.
+    // Per entry, in each channel's lane: kAheadBias - 7 * its channel.
     const std::uint64_t* ahead() const { return ahead_.data(); }
-    // Per entry, in each channel's place: kMissBias - its channel.
-    const std::uint64_t* missed() const { return missed_.data(); }
+    // Per entry, in each channel's lane: kErrorBias - its channel.
+    const std::uint64_t* errors() const { return errors_.data(); }
 
-    // The entry that a pixel gets, from its cell's code at `code` and the
-    // word of its clamped channels.
-    std::size_t indexAt(const std::uint16_t* code, std::uint64_t clamped) const {
-        if (*code > machine::Video::kEntryOfCode) [[unlikely]]
-            return lookUp(code, clamped);
-        return *code;
+    // The entry that a pixel gets, from its cell's answer at `answer` and
+    // the word of its clamped channels.
+    std::size_t indexAt(const machine::PaletteLookup::Answer* answer, std::uint64_t clamped) const {
+        if (!machine::PaletteLookup::settled(*answer)) [[unlikely]]
+            return lookUp(answer, clamped);
+        return machine::PaletteLookup::entryOf(*answer);
     }
 
 private:
     // A cell not looked up yet, or one holding a palette colour that takes
     // another entry; kept out of the pixel loop, which it would crowd.
-    [[gnu::noinline]] std::size_t lookUp(const std::uint16_t* code, std::uint64_t clamped) const {
-        const auto cell = static_cast<std::size_t>(code - video_.nearestCodes());
-        if ((video_.nearestCodeOfCell(cell) & machine::Video::kHoldsOtherEntry) == 0)
-            return video_.nearestIndexOfCell(cell);
+    [[gnu::noinline]] std::size_t lookUp(const machine::PaletteLookup::Answer* answer,
+                                         std::uint64_t clamped) const {
+        const auto cell = static_cast<std::size_t>(answer - lookup_.answers());
+        if (!lookup_.holdsOtherEntry(cell)) return lookup_.nearestIndexOfCell(cell);
         auto channel = [clamped](int shift) { return static_cast<std::uint32_t>((clamped >> shift) & 0xFF); };
         return colours_.paletteEntryOf(channel(32) << 16 | channel(16) << 8 | channel(0), cell) >> 24;
     }
 
-    const machine::Video& video_;
+    const machine::PaletteLookup& lookup_;
     const ColourMapper& colours_;
     std::vector<std::uint64_t> ahead_;
-    std::vector<std::uint64_t> missed_;
+    std::vector<std::uint64_t> errors_;
     std::vector<RedSlot> red_;
 };
 
-// One row's words, per pixel four 16-bit places (blue, green, red and a
+// One row's words, per pixel four 16-bit lanes (blue, green, red and a
 // spare), so that the passes over a whole row vectorise and the pixel
 // loop reads or writes a pixel as one word. Each has two spare pixels on
-// each side (pixel i's places are 4 * (i + kSpare) on), holding `fill`: the
-// pixels there missed nothing, and those at a row's ends may read past it.
-constexpr std::ptrdiff_t kPlaces = 4;
+// each side (pixel i's lanes are 4 * (i + kSpare) on), holding `fill`: the
+// pixels there have no error, and those at a row's ends may read past it.
+constexpr std::ptrdiff_t kLanes = 4;
 constexpr std::ptrdiff_t kSpare = 2;
-std::uint64_t wordAt(const std::uint16_t* places, std::ptrdiff_t i) {
+std::uint64_t wordAt(const std::uint16_t* lanes, std::ptrdiff_t i) {
     std::uint64_t word = 0;
-    std::memcpy(&word, places + i * kPlaces, sizeof word);
+    std::memcpy(&word, lanes + i * kLanes, sizeof word);
     return word;
 }
-void setWordAt(std::uint16_t* places, std::ptrdiff_t i, std::uint64_t word) {
-    std::memcpy(places + i * kPlaces, &word, sizeof word);
+void setWordAt(std::uint16_t* lanes, std::ptrdiff_t i, std::uint64_t word) {
+    std::memcpy(lanes + i * kLanes, &word, sizeof word);
 }
 class RowWords {
 public:
     explicit RowWords(std::ptrdiff_t width, std::uint64_t fill = 0)
-        : places_(static_cast<std::size_t>((width + 2 * kSpare) * kPlaces)) {
-        for (std::ptrdiff_t i = -kSpare; i < width + kSpare; ++i) setWordAt(places(), i, fill);
+        : lanes_(static_cast<std::size_t>((width + 2 * kSpare) * kLanes)) {
+        for (std::ptrdiff_t i = -kSpare; i < width + kSpare; ++i) setWordAt(lanes(), i, fill);
     }
-    // Pixel 0's first place.
-    std::uint16_t* places() { return places_.data() + kSpare * kPlaces; }
-    const std::uint16_t* places() const { return places_.data() + kSpare * kPlaces; }
+    // Pixel 0's first lane.
+    std::uint16_t* lanes() { return lanes_.data() + kSpare * kLanes; }
+    const std::uint16_t* lanes() const { return lanes_.data() + kSpare * kLanes; }
 
 private:
-    std::vector<std::uint16_t> places_;
+    std::vector<std::uint16_t> lanes_;
 };
 
 // A row's starts (`WithAbove`), or its colours' part of them alone (the row
-// above not done yet), from its colours and the misses of the row above,
+// above not done yet), from its colours and the errors of the row above,
 // which ran in the order of `AboveStep`: 1, 5 and 3 sixteenths of the
-// misses of the pixels before, at and after each pixel in that order. The
-// pixels' bytes are their places' channels (blue, green, red, alpha in
-// memory order; the spare place is garbage, dropped as the pixel loop
+// errors of the pixels before, at and after each pixel in that order. The
+// pixels' bytes are their lanes' channels (blue, green, red, alpha in
+// memory order; the spare lane is garbage, dropped as the pixel loop
 // reads it); sums are taken modulo 2^16, where the biased results lie.
-constexpr std::uint32_t kColourBias = 8 + kStartBias - 9 * kMissBias;
+constexpr std::uint32_t kColourBias = 8 + kStartBias - 9 * kErrorBias;
 template <int AboveStep, bool WithAbove>
 void startRow(const std::uint32_t* colours, const RowWords& above, RowWords& starts, std::ptrdiff_t width) {
     static_assert(std::endian::native == std::endian::little, "a pixel's bytes are blue, green, red, alpha");
     const auto* bytes = reinterpret_cast<const unsigned char*>(colours);
-    const std::uint16_t* missed = above.places();
-    std::uint16_t* start = starts.places();
-    for (std::ptrdiff_t k = 0; k < width * kPlaces; ++k) {
+    const std::uint16_t* errors = above.lanes();
+    std::uint16_t* start = starts.lanes();
+    for (std::ptrdiff_t k = 0; k < width * kLanes; ++k) {
         std::uint32_t sum = 16u * bytes[k] + kColourBias;
         if constexpr (WithAbove)
-            sum += missed[k - AboveStep * kPlaces] + 5u * missed[k] + 3u * missed[k + AboveStep * kPlaces];
+            sum += errors[k - AboveStep * kLanes] + 5u * errors[k] + 3u * errors[k + AboveStep * kLanes];
         start[k] = static_cast<std::uint16_t>(sum);
     }
 }
 
 // A row in flight: its pixels, the screen under them, its starts (or, when
 // the row above is in flight too, its colours' part of them and that row's
-// misses, of which the two it takes next are at hand), its own misses, and
+// errors, of which the two it takes next are at hand), its own errors, and
 // the value its next pixel starts from.
 struct RowInFlight {
     const std::uint32_t* from = nullptr;
     std::uint32_t* to = nullptr;
     const std::uint16_t* starts = nullptr;
     const std::uint16_t* above = nullptr;
-    std::uint16_t* missed = nullptr;
+    std::uint16_t* errors = nullptr;
     std::uint64_t value = 0;
     std::uint64_t aboveAt = 0, aboveNext = 0;
 };
 
 // Pixel i of a row running in the order of `Step` (+1 left to right, -1
-// right to left). Each pixel waits for what the one before it passes on,
-// so that chain is kept short: everything that does not depend on it was
+// right to left). Each pixel waits for the error diffused from the one
+// before it, so that chain is kept short: everything that does not depend on it was
 // done before; each slot is one shift or mask of the word away; the next
 // start plus the clamped channels times 7 are summed while the palette
 // entry is looked up, leaving one addition after it is known.
@@ -224,9 +224,9 @@ template <int Step, bool MayBeTransparent, bool AboveInFlight>
         row.aboveNext = aboveAfter;
     }
     if constexpr (MayBeTransparent) {
-        if ((row.from[i] >> 24) == 0) {  // a transparent pixel passes nothing on
-            setWordAt(row.missed, i, kNothingMissed);
-            row.value = nextStart + kNothingAhead;
+        if ((row.from[i] >> 24) == 0) {  // a transparent pixel diffuses no error
+            setWordAt(row.errors, i, kNoError);
+            row.value = nextStart + kNoErrorAhead;
             return;
         }
     }
@@ -238,7 +238,7 @@ template <int Step, bool MayBeTransparent, bool AboveInFlight>
     const std::uint64_t clamped = b.clamped | g.clamped | r.clamped;
     const std::size_t index = palette.indexAt(r.cells + (b.level | g.level), clamped);
     row.to[i] = static_cast<std::uint32_t>(index);
-    setWordAt(row.missed, i, clamped + palette.missed()[index]);
+    setWordAt(row.errors, i, clamped + palette.errors()[index]);
     const std::uint64_t sevens = (clamped << 3) - clamped;
     row.value = (nextStart + sevens) + palette.ahead()[index];
 }
@@ -252,13 +252,13 @@ void startRowInFlight(RowInFlight& row, std::ptrdiff_t width) {
         row.aboveNext = wordAt(row.above, first + Step);
         start += wordAt(row.above, first - Step) + 5 * row.aboveAt + 3 * row.aboveNext;
     }
-    row.value = start + kNothingAhead;
+    row.value = start + kNoErrorAhead;
 }
 
 // Rows go in bands of kBand rows (the last band may have fewer), all rows
 // of a band in the same order, the bands alternately left to right and
 // right to left. Each row of a band runs kLag pixels behind the one above
-// it, so that the pixels it takes misses from are done: the rows' chains
+// it, so that the pixels it takes errors from are done: the rows' chains
 // from pixel to pixel do not wait for each other, and the processor works
 // on them all at once.
 constexpr int kBand = 3;
@@ -334,10 +334,10 @@ void drawDithered(machine::Video& video, const ColourMapper& colours, const imag
                   int y, const Rect& visible) {
     const auto width = static_cast<std::ptrdiff_t>(visible.width());
     const auto stride = static_cast<std::size_t>(video.width());
-    const PaletteTables palette(video, colours);
-    // Per row of a band: its starts, its misses (none above the top), the
+    const PaletteTables palette(video.paletteLookup(), colours);
+    // Per row of a band: its starts, its errors (none above the top), the
     // colours its translucent pixels are seen in.
-    std::vector<RowWords> starts(kBand, RowWords(width)), missed(kBand, RowWords(width, kNothingMissed));
+    std::vector<RowWords> starts(kBand, RowWords(width)), errors(kBand, RowWords(width, kNoError));
     std::vector<std::vector<std::uint32_t>> seen(kBand,
                                                  std::vector<std::uint32_t>(static_cast<std::size_t>(width)));
     for (int top = visible.y1; top <= visible.y2; top += kBand) {
@@ -358,14 +358,14 @@ void drawDithered(machine::Video& video, const ColourMapper& colours, const imag
             const std::uint32_t* seenColours =
                 rowColours(from, to, width, video.palette(), seen[k], transparent);
             mayBeTransparent = mayBeTransparent || transparent;
-            if (r > 0)  // the row above is in flight: its misses are added as they come
-                startRow<1, false>(seenColours, missed[k - 1], starts[k], width);
+            if (r > 0)  // the row above is in flight: its errors are added as they come
+                startRow<1, false>(seenColours, errors[k - 1], starts[k], width);
             else if (rightward)  // the row above, the last of the band before, ran the other way
-                startRow<-1, true>(seenColours, missed[kBand - 1], starts[k], width);
+                startRow<-1, true>(seenColours, errors[kBand - 1], starts[k], width);
             else
-                startRow<1, true>(seenColours, missed[kBand - 1], starts[k], width);
-            band[k] = {from, to, starts[k].places(), r > 0 ? missed[k - 1].places() : nullptr,
-                       missed[k].places()};
+                startRow<1, true>(seenColours, errors[kBand - 1], starts[k], width);
+            band[k] = {from, to, starts[k].lanes(), r > 0 ? errors[k - 1].lanes() : nullptr,
+                       errors[k].lanes()};
         }
         if (rightward)
             mayBeTransparent ? ditherBand<1, true>(palette, band, rows, width)

@@ -3,10 +3,11 @@
 // colour on average where single pixels cannot.
 //
 // Each pixel takes the palette colour nearest (in OKLab) to its own colour
-// plus the error carried to it; what that choice misses is passed on in
-// sixteenths: 7 to the next pixel of the row, 3, 5 and 1 to the three
-// pixels below it. Rows go three by three from the top row of the visible
-// part down, the bands alternately left to right and right to left
+// plus the error diffused to it; the quantisation error of that choice
+// (the colour wanted less the colour taken, a channel at a time) is
+// diffused in sixteenths: 7 to the next pixel of the row, 3, 5 and 1 to the
+// three pixels below it. Rows go three by three from the top row of the
+// visible part down, the bands alternately left to right and right to left
 // (serpentine), so that the error does not drift to one side; the rows of
 // a band run the same way, so each can be worked on a few pixels behind
 // the one above it, at once. The result depends only on the picture, its

@@ -27,7 +27,7 @@ ColourMapper::ColourMapper(const machine::Video& video) : video_(video), bits_(v
         std::size_t s = slotOf(rgb);
         while (exact_[s].index >= 0 && exact_[s].rgb != rgb) s = (s + 1) % kSlots;
         if (exact_[s].index < 0) exact_[s] = {rgb, static_cast<std::int16_t>(i)};  // first entry wins
-        paletteCells_.set(machine::Video::nearestCell(rgb));
+        paletteCells_.set(machine::PaletteLookup::cellOf(rgb));
     }
 }
 

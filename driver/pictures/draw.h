@@ -36,18 +36,20 @@ public:
     // as its index (top byte) and its colour (low three bytes).
     std::uint32_t paletteEntryOf(std::uint32_t rgb) const {
         const int exact = exactIndex(rgb);
-        return exact >= 0 ? static_cast<std::uint32_t>(exact) << 24 | rgb : video_.nearestEntry(rgb);
+        return exact >= 0 ? static_cast<std::uint32_t>(exact) << 24 | rgb
+                          : video_.paletteLookup().nearestEntry(rgb);
     }
     // The same, for a colour whose nearest-colour cell the caller already has.
     std::uint32_t paletteEntryOf(std::uint32_t rgb, std::size_t cell) const {
         const int exact = paletteCells_[cell] ? exactIndexInCell(rgb) : -1;  // cell < 32768
-        return exact >= 0 ? static_cast<std::uint32_t>(exact) << 24 | rgb : video_.nearestEntryOfCell(cell);
+        return exact >= 0 ? static_cast<std::uint32_t>(exact) << 24 | rgb
+                          : video_.paletteLookup().nearestEntryOfCell(cell);
     }
 
 private:
     // The palette entry of exactly this colour, or -1.
     int exactIndex(std::uint32_t rgb) const {
-        return paletteCells_.test(machine::Video::nearestCell(rgb)) ? exactIndexInCell(rgb) : -1;
+        return paletteCells_.test(machine::PaletteLookup::cellOf(rgb)) ? exactIndexInCell(rgb) : -1;
     }
     int exactIndexInCell(std::uint32_t rgb) const;
     // Open-addressed table of the palette's own colours, so that an exact

@@ -1,5 +1,5 @@
 // The sample disk's pictures decode with the sizes and colours they were
-// drawn with (tools/make_sample_disk.cpp draws them).
+// drawn with (tools/sample_disk/ draws them).
 #include <gtest/gtest.h>
 
 #include <fstream>

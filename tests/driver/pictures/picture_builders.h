@@ -1,5 +1,6 @@
-// Builders of small .bmp, .ico and .png files for the decoder tests, so that
-// each case states its bytes in a few lines instead of a committed fixture.
+// Builders of small .bmp, .ico, .png and .jpg files for the decoder tests,
+// so that each case states its bytes in a few lines instead of a committed
+// fixture; .bmp and .ico through the shared writer.
 #pragma once
 
 #include <cstdint>
@@ -8,47 +9,31 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "tools/bmp_ico/bmp_ico_writer.h"
 
 namespace images_test {
 
-using ByteVector = std::vector<std::uint8_t>;
-
-void put16(ByteVector& bytes, std::size_t offset, std::uint32_t value);
-void put32(ByteVector& bytes, std::size_t offset, std::uint32_t value);
-void append16(ByteVector& bytes, std::uint32_t value);
-void append32(ByteVector& bytes, std::uint32_t value);
-
-// A DIB as the tests want it: fields written only where the header has room.
-struct DibSpec {
-    std::uint32_t headerSize = 40;  // 12, 16..64 (OS/2), 40, 52, 56, 108, 124
-    std::int32_t width = 1;
-    std::int32_t height = 1;
-    std::uint16_t bitsPerPixel = 24;
-    std::uint32_t compression = 0;
-    std::uint32_t coloursUsed = 0;
-    std::uint32_t imageSize = 0;         // bytes of pixel data the header claims
-    std::vector<std::uint32_t> masks;    // red, green, blue[, alpha]
-    std::vector<std::uint32_t> palette;  // 0x00RRGGBB
-    ByteVector pixels;                   // stored rows exactly as given
-};
-
-// Info header, masks after a 40-byte header, and the palette.
-ByteVector dibHeaderAndPalette(const DibSpec& spec);
+using ByteVector = bmp_ico::Bytes;
+using bmp_ico::append16;
+using bmp_ico::append32;
+using bmp_ico::dibHeaderAndPalette;
+using bmp_ico::DibSpec;
+using bmp_ico::IconEntry;
+using bmp_ico::put16;
+using bmp_ico::put32;
 
 // A .bmp file; the pixel offset is where the pixels start unless given.
-ByteVector makeBmp(const DibSpec& spec, std::optional<std::uint32_t> pixelOffset = std::nullopt);
-
+inline ByteVector makeBmp(const DibSpec& spec, std::optional<std::uint32_t> pixelOffset = std::nullopt) {
+    return bmp_ico::bmpFile(spec, pixelOffset);
+}
 // An icon DIB entry: `height` is the picture's height (the header gets
 // twice that), `mask` the AND mask rows as stored.
-ByteVector makeIconDib(DibSpec spec, const ByteVector& mask);
-
-struct IconEntry {
-    ByteVector data;
-    std::uint8_t directoryWidth = 0;  // what the directory claims
-    std::uint8_t directoryHeight = 0;
-    std::uint16_t directoryBits = 0;
-};
-ByteVector makeIco(const std::vector<IconEntry>& entries, std::uint16_t type = 1);
+inline ByteVector makeIconDib(const DibSpec& spec, const ByteVector& mask) {
+    return bmp_ico::iconDib(spec, mask);
+}
+inline ByteVector makeIco(const std::vector<IconEntry>& entries, std::uint16_t type = 1) {
+    return bmp_ico::icoFile(entries, type);
+}
 
 // The data offset of directory entry `index` of an icon file.
 std::uint32_t readIcoOffset(const ByteVector& ico, std::size_t index);

@@ -16,6 +16,7 @@
 
 #include "machine/host/display/display.h"
 #include "machine/machine.h"
+#include "machine/pc/codepage.h"
 #include "machine/pc/input.h"
 
 // clang-format off
@@ -62,26 +63,6 @@ constexpr std::array<Key, 14> kSpecialKeys = {{{kScanEsc, 27, 0},
                                                {kScanEnd, 0, 0},
                                                {kScanPgUp, 0, 0},
                                                {kScanPgDn, 0, 0}}};
-
-std::string utf8Of(std::uint32_t codePoint) {
-    std::string out;
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-    return out;
-}
 
 class CanvasDisplay final : public Display {
 public:
@@ -206,8 +187,10 @@ private:
                 e.key.ascii = static_cast<std::uint8_t>(record[1] - 'a' + 1);
                 sink.push(e);
                 return;
-            case kText:
-                for (char c : utf8ToCp850(utf8Of(static_cast<std::uint32_t>(record[1])))) {
+            case kText: {
+                std::string typed;
+                appendUtf8(typed, static_cast<char32_t>(record[1]));
+                for (char c : utf8ToCp850(typed)) {
                     Key k;
                     k.ascii = static_cast<std::uint8_t>(c);
                     k.scan = c == ' ' ? kScanSpace : kScanCharacter;
@@ -215,6 +198,7 @@ private:
                     sink.pushKey(k);
                 }
                 return;
+            }
             default:
                 return;
         }

@@ -1,9 +1,8 @@
-// A desktop of the test's own: a virtual X server (Xvfb) with, when asked,
-// Debian's small window manager jwm, so that minimise, restore, resize and
-// close are real. Programs started on it run as a person would run them, and
-// xdotool and ImageMagick act on them and look at them. Everything waits by
-// polling against a deadline, never by fixed sleeps: the suite runs in
-// parallel on a loaded machine.
+// A desktop of the test's own, the one X fixture of the window tests: a
+// virtual X server (Xvfb) with, when asked, Debian's small window manager
+// jwm, so that minimise, restore, resize and close are real. Programs started on it run as a person would run
+// them, and xdotool and ImageMagick act on them and look at them. Everything waits by polling against a
+// deadline, never by fixed sleeps: the suite runs in parallel on a loaded machine.
 #pragma once
 
 #include <signal.h>
@@ -133,6 +132,15 @@ public:
             if (line.rfind("Y=", 0) == 0) haveY = true, y = std::atoi(line.c_str() + 2);
         }
         return haveX && haveY;
+    }
+
+    // Runs the shell script `session` in `dir` on this desktop, at most 60
+    // seconds; true when it ended with status 0.
+    bool runSession(const std::filesystem::path& dir, const std::string& session) const {
+        writeScript(dir, "session.sh", session);
+        const std::string command =
+            "cd '" + dir.string() + "' && DISPLAY=" + display_ + " timeout 60 sh session.sh";
+        return std::system(command.c_str()) == 0;
     }
 
     // Starts a built program in a window on this desktop, in `dir`: its

@@ -44,7 +44,9 @@ std::string lastPathDrawn(const std::filesystem::path& trace) {
 }
 
 TEST(FilepickWindow, ADoubleClickOnTheParentGoesUpOnce) {
-    if (!haveTool("xvfb-run") || !haveTool("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool missing";
+    if (!haveTool("Xvfb") || !haveTool("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+    testing_support::VirtualDesktop desktop(false);
+    ASSERT_TRUE(desktop.ready()) << "Xvfb did not start";
     kvis_test::TempTree tree;
     tree.file("c/ONE/TWO/deep.txt");
     auto dir = testing_support::scratchDirectory("filepick-window");
@@ -78,8 +80,7 @@ TEST(FilepickWindow, ADoubleClickOnTheParentGoesUpOnce) {
         "sleep 0.3\n"
         "xdotool mousemove --window $w 250 437 click 1\n"  // Cancel
         "wait $pid\n";
-    ASSERT_TRUE(testing_support::runWindowSession(dir, session))
-        << testing_support::readWholeFile(dir / "err.txt");
+    ASSERT_TRUE(desktop.runSession(dir, session)) << testing_support::readWholeFile(dir / "err.txt");
     EXPECT_EQ(testing_support::readWholeFile(dir / "out.txt"), "You selected:\n");
     EXPECT_EQ(lastPathDrawn(dir / "trace.txt"), "ONE") << "went up once, from ONE\\TWO";
 }

@@ -9,6 +9,7 @@
 
 #include "support/child_process.h"
 #include "support/run_program.h"
+#include "support/virtual_desktop.h"
 
 namespace {
 
@@ -21,7 +22,9 @@ int countOf(const std::string& text, const std::string& part) {
 }
 
 TEST(WindowMouse, ClicksAndAHeldSliderArrowReachTheGalleryInAWindow) {
-    if (!haveTool("xvfb-run") || !haveTool("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool missing";
+    if (!haveTool("Xvfb") || !haveTool("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+    testing_support::VirtualDesktop desktop(false);
+    ASSERT_TRUE(desktop.ready()) << "Xvfb did not start";
     auto dir = testing_support::scratchDirectory("window-mouse");
     // At scale 1 window pixels are screen pixels. The gallery's edit box has
     // the focus first; the click into the window's inside leaves it.
@@ -43,8 +46,7 @@ TEST(WindowMouse, ClicksAndAHeldSliderArrowReachTheGalleryInAWindow) {
         "sleep 0.2\n"
         "xdotool mousemove --window $w 77 423 click 1\n"  // OK
         "wait $pid\n";
-    ASSERT_TRUE(testing_support::runWindowSession(dir, session))
-        << testing_support::readWholeFile(dir / "err.txt");
+    ASSERT_TRUE(desktop.runSession(dir, session)) << testing_support::readWholeFile(dir / "err.txt");
     const std::string out = testing_support::readWholeFile(dir / "out.txt");
     EXPECT_EQ(out.rfind("edit 7 \"Edit me\"\nlist 2\nslider forward 10\nslider forward 20\n", 0), 0u) << out;
     // Held for a second: the first page, then repeats after the delay.

@@ -12,7 +12,7 @@
 #include "machine/host/script.h"
 #include "support/png_image.h"
 #include "support/run_program.h"
-#include "support/virtual_display.h"
+#include "support/virtual_desktop.h"
 
 namespace {
 
@@ -232,7 +232,7 @@ TEST_P(RecordingInAWindow, ReplaysHeadlessToTheSameScreenAndTrace) {
     if (!haveTool("Xvfb") || !haveTool("xdotool") || !haveTool("import"))
         GTEST_SKIP() << "Xvfb, xdotool or ImageMagick missing";
     const WindowSession& session = GetParam();
-    testing_support::VirtualDisplay x;
+    testing_support::VirtualDesktop x(false);
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     const auto dir = testing_support::scratchDirectory("record-window");
     const std::string home = std::string(KVIS_SOURCE_DIR) + "/data";

@@ -123,6 +123,21 @@ public:
         return run("import -window " + std::to_string(window) + " '" + file.string() + "'") &&
                readPng(file.string(), image);
     }
+    // Shoots the window until it shows something other than `before`, and
+    // then the same picture twice running: what a program shows once it has
+    // answered an action. False when it did not within `seconds`.
+    bool shootChanged(unsigned long window, const std::filesystem::path& file, const RgbImage& before,
+                      RgbImage& after, int seconds = 30) const {
+        RgbImage last;
+        return pollUntil(
+            [&] {
+                if (!shoot(window, file, after)) return false;
+                const bool settled = after != before && after == last;
+                last = after;
+                return settled;
+            },
+            seconds);
+    }
     // The host pointer's position on the desktop.
     bool pointer(int& x, int& y) const {
         std::istringstream in(output("xdotool getmouselocation --shell"));
@@ -132,15 +147,6 @@ public:
             if (line.rfind("Y=", 0) == 0) haveY = true, y = std::atoi(line.c_str() + 2);
         }
         return haveX && haveY;
-    }
-
-    // Runs the shell script `session` in `dir` on this desktop, at most 60
-    // seconds; true when it ended with status 0.
-    bool runSession(const std::filesystem::path& dir, const std::string& session) const {
-        writeScript(dir, "session.sh", session);
-        const std::string command =
-            "cd '" + dir.string() + "' && DISPLAY=" + display_ + " timeout 60 sh session.sh";
-        return std::system(command.c_str()) == 0;
     }
 
     // Starts a built program in a window on this desktop, in `dir`: its

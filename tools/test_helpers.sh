@@ -7,8 +7,10 @@ logged() {
   local log="$1"
   shift
   mkdir -p "$(dirname "$log")"
-  if ! "$@" >"$log" 2>&1; then
-    echo "failed: $* (exit code $?); the last 40 lines of $log:"
+  local status=0
+  "$@" >"$log" 2>&1 || status=$?
+  if ((status != 0)); then
+    echo "failed: $* (exit code $status); the last 40 lines of $log:"
     tail -n 40 "$log"
     return 1
   fi

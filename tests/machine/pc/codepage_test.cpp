@@ -94,7 +94,9 @@ TEST(Codepage, StrictAndLenientReading) {
         u = 0;
         EXPECT_EQ(machine::utf8SequenceAt(c.bytes, 0, u, machine::Utf8Reading::Lenient), c.lenientLength)
             << c.name;
-        if (c.lenientLength != 0) EXPECT_EQ(u, c.lenientCodePoint) << c.name;
+        if (c.lenientLength != 0) {
+            EXPECT_EQ(u, c.lenientCodePoint) << c.name;
+        }
     }
 }
 

@@ -19,32 +19,23 @@
 #include "bench/bench_machine.h"
 #include "client/kvis_client.h"
 #include "driver/driver.h"
-#include "driver/images/bmp_decoder.h"
-#include "driver/images_draw.h"
+#include "driver/pictures/bmp_decoder.h"
+#include "driver/pictures/draw.h"
 #include "machine/host/display/display_memory.h"
 #include "machine/machine.h"
+#include "tools/bmp_ico/bmp_ico_writer.h"
 
 namespace {
 
-void put32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value) {
-    for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 std::vector<std::uint8_t> makeBitmap24(int width, int height) {
     const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-    const std::size_t pixelBytes = stride * static_cast<std::size_t>(height);
-    std::vector<std::uint8_t> bytes(54 + pixelBytes, 0);
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(bytes, 2, static_cast<std::uint32_t>(bytes.size()));
-    put32(bytes, 10, 54);
-    put32(bytes, 14, 40);
-    put32(bytes, 18, static_cast<std::uint32_t>(width));
-    put32(bytes, 22, static_cast<std::uint32_t>(height));
-    bytes[26] = 1;
-    bytes[28] = 24;
-    for (std::size_t i = 0; i < pixelBytes; ++i) bytes[54 + i] = static_cast<std::uint8_t>(i * 31 + i / 4096);
-    return bytes;
+    bmp_ico::DibSpec dib;
+    dib.width = width;
+    dib.height = height;
+    dib.pixels.resize(stride * static_cast<std::size_t>(height));
+    for (std::size_t i = 0; i < dib.pixels.size(); ++i)
+        dib.pixels[i] = static_cast<std::uint8_t>(i * 31 + i / 4096);
+    return bmp_ico::bmpFile(dib);
 }
 
 void BM_DecodeBitmap24_1024x768(benchmark::State& state) {

@@ -26,7 +26,7 @@
 
 #include "bench/bench_machine.h"
 #include "client/kvis_client.h"
-#include "demos/filepick/listing.h"
+#include "demos/listing/listing.h"
 #include "driver/driver.h"
 #include "machine/machine.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "driver/controls/control_set.h"
-#include "driver/services.h"
+#include "driver/services/services.h"
 
 namespace driver {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <span>
 
-#include "driver/images/bmp_decoder.h"
-#include "driver/images/ico_decoder.h"
-#include "driver/images/jpeg_decoder.h"
-#include "driver/images/png_decoder.h"
+#include "driver/pictures/bmp_decoder.h"
+#include "driver/pictures/ico_decoder.h"
+#include "driver/pictures/jpeg_decoder.h"
+#include "driver/pictures/png_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);

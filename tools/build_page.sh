@@ -7,8 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${1:-build-web}"
-# Debian's emscripten finds its JavaScript optimiser's parser (node-acorn) here.
+# Debian's emscripten finds its JavaScript optimiser's parser (node-acorn)
+# here (the preset browser sets it for its configure step too).
 export NODE_PATH=/usr/share/nodejs
-emcmake cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset browser -B "$build_dir"
 cmake --build "$build_dir" -j"$(nproc)"
 echo "the page: $build_dir/site"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the programs and their tests need (safe to run
-# again), then configures and builds everything into build/.
+# again), then configures and builds everything into build/ (the preset
+# default of CMakePresets.json).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,5 +36,5 @@ if ((${#missing[@]})); then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
+cmake --preset default
+cmake --build --preset default -j"$(nproc)"

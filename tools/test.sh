@@ -17,10 +17,8 @@ for stage in tools/stages/*.sh; do
   fi
 done
 
-# The window tests start real X servers, window managers and programs side
-# by side with everything else; on a loaded machine one of them can miss its
-# deadline, so a test that fails is run once more before it counts as failed.
-ctest --test-dir build --output-on-failure -j"$(nproc)" --repeat until-pass:2
+source tools/test_helpers.sh
+run_ctest build
 status=$?
 if ((${#failed[@]})); then
   echo "failed stages: ${failed[*]}"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "client/kvis_client.h"
-#include "demos/filepick/listing.h"
+#include "demos/listing/listing.h"
 #include "shell/shell.h"
 
 namespace bmpshow {

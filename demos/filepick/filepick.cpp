@@ -6,7 +6,7 @@
 #include <string>
 
 #include "client/kvis_client.h"
-#include "demos/filepick/listing.h"
+#include "demos/listing/listing.h"
 #include "machine/machine.h"
 #include "shell/shell.h"
 

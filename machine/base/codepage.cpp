@@ -46,6 +46,45 @@ const CodePage& codePage() {
     return table;
 }
 
+}  // namespace
+
+char32_t cp850ToUnicode(unsigned char c) {
+    return codePage().toUnicode[c];
+}
+
+std::string cp850ToUtf8(std::string_view text) {
+    const auto& cp = codePage();
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) appendUtf8(out, cp.toUnicode[static_cast<unsigned char>(c)]);
+    return out;
+}
+
+int cp850Of(char32_t codePoint) {
+    const auto& cp = codePage();
+    auto it = cp.fromUnicode.find(codePoint);
+    return it == cp.fromUnicode.end() ? -1 : it->second;
+}
+
+std::string utf8ToCp850(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char32_t u = 0;
+        const std::size_t length = utf8SequenceAt(text, i, u);
+        if (length == 0) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        i += length;
+        const int c = cp850Of(u);
+        out += c < 0 ? '?' : static_cast<char>(c);
+    }
+    return out;
+}
+
 void appendUtf8(std::string& out, char32_t u) {
     if (u < 0x80) {
         out += static_cast<char>(u);
@@ -64,68 +103,27 @@ void appendUtf8(std::string& out, char32_t u) {
     }
 }
 
-}  // namespace
-
-char32_t cp850ToUnicode(unsigned char c) {
-    return codePage().toUnicode[c];
-}
-
-std::string cp850ToUtf8(std::string_view text) {
-    const auto& cp = codePage();
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) appendUtf8(out, cp.toUnicode[static_cast<unsigned char>(c)]);
-    return out;
-}
-
-std::string utf8ToCp850(std::string_view text) {
-    const auto& cp = codePage();
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto b = static_cast<unsigned char>(text[i]);
-        char32_t u = 0;
-        std::size_t length = 1;
-        if (b < 0x80)
-            u = b;
-        else if ((b & 0xE0) == 0xC0) {
-            u = b & 0x1F;
-            length = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            u = b & 0x0F;
-            length = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            u = b & 0x07;
-            length = 4;
-        } else {
-            out += '?';
-            ++i;
-            continue;
-        }
-        if (i + length > text.size()) {
-            out += '?';
-            break;
-        }
-        bool valid = true;
-        for (std::size_t k = 1; k < length; ++k) {
-            auto cont = static_cast<unsigned char>(text[i + k]);
-            if ((cont & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            u = (u << 6) | (cont & 0x3F);
-        }
-        if (!valid) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        i += length;
-        auto it = cp.fromUnicode.find(u);
-        out += it == cp.fromUnicode.end() ? '?' : static_cast<char>(it->second);
+std::size_t utf8SequenceAt(std::string_view text, std::size_t at, char32_t& codePoint, Utf8Reading reading) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
     }
-    return out;
+    const std::size_t length = (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    char32_t value = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char next = byte(at + i);
+        if ((next & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (next & 0x3Fu);
+    }
+    if (reading == Utf8Reading::Strict) {
+        const char32_t minimum = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    }
+    codePoint = value;
+    return length;
 }
 
 }  // namespace machine

@@ -11,6 +11,7 @@
 
 #include "machine/base/codepage.h"
 #include "machine/dos/radix_sort.h"
+#include "machine/base/codepage.h"
 #include "machine/dos/short_name_order.h"
 #include "machine/dos/short_name_set.h"
 
@@ -44,8 +45,7 @@ struct Cp850Tables {
                 toUnicode[b] = b;
                 continue;
             }
-            std::string single(1, static_cast<char>(b));
-            toUnicode[b] = firstCodePoint(cp850ToUtf8(single));
+            toUnicode[b] = cp850ToUnicode(static_cast<unsigned char>(b));
             fromUnicode.emplace(toUnicode[b], static_cast<unsigned char>(b));
         }
         for (unsigned b = 'a'; b <= 'z'; ++b) upper[b] = static_cast<unsigned char>(b - 'a' + 'A');
@@ -71,41 +71,6 @@ struct Cp850Tables {
         if (u < 0x100) return latin1InShortName[u] != 0 ? latin1InShortName[u] : '_';
         auto it = fromUnicode.find(u);
         return it == fromUnicode.end() ? '_' : upper[it->second];
-    }
-
-    static char32_t firstCodePoint(const std::string& utf8) {
-        std::size_t at = 0;
-        char32_t u = 0;
-        if (!decode(utf8, at, u)) return U'?';
-        return u;
-    }
-
-    // Decodes one UTF-8 sequence at `at`; false (and `at` past one byte) on
-    // a malformed one.
-    static bool decode(std::string_view text, std::size_t& at, char32_t& out) {
-        auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-        unsigned char lead = byte(at);
-        int length = lead < 0x80           ? 1
-                     : (lead >> 5) == 0x6  ? 2
-                     : (lead >> 4) == 0xE  ? 3
-                     : (lead >> 3) == 0x1E ? 4
-                                           : 0;
-        if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) {
-            ++at;
-            return false;
-        }
-        char32_t u = length == 1 ? lead : static_cast<char32_t>(lead & (0x7F >> length));
-        for (int i = 1; i < length; ++i) {
-            unsigned char next = byte(at + static_cast<std::size_t>(i));
-            if ((next & 0xC0) != 0x80) {
-                ++at;
-                return false;
-            }
-            u = (u << 6) | (next & 0x3Fu);
-        }
-        at += static_cast<std::size_t>(length);
-        out = u;
-        return true;
     }
 };
 
@@ -163,10 +128,13 @@ void appendShortNameBytes(std::string_view text, std::size_t limit, NameBytes& o
             continue;
         }
         char32_t u = 0;
-        if (!Cp850Tables::decode(text, at, u)) {
+        const std::size_t length = utf8SequenceAt(text, at, u, Utf8Reading::Lenient);
+        if (length == 0) {
+            ++at;
             out.bytes[out.length++] = '_';
             continue;
         }
+        at += length;
         // An overlong sequence decodes to ASCII, and counts as that.
         if (u == U' ' || u == U'.') continue;
         out.bytes[out.length++] = static_cast<char>(u < 0x80 ? t.asciiInShortName[u] : t.inShortName(u));

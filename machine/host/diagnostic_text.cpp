@@ -3,45 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "machine/pc/codepage.h"
+
 namespace machine {
 
 namespace {
-
-// Length of the well-formed UTF-8 sequence at `at` (1 to 4), with its code
-// point; 0 when the bytes there are not one (stray continuation bytes,
-// overlong forms, surrogates, values past U+10FFFF, a cut-off sequence).
-std::size_t sequenceAt(std::string_view text, std::size_t at, char32_t& codePoint) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) return 0;
-    char32_t value = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char next = byte(at + i);
-        if ((next & 0xC0) != 0x80) return 0;
-        value = (value << 6) | (next & 0x3Fu);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    codePoint = value;
-    return length;
-}
 
 // Characters a terminal shows as nothing, or that reorder or hide what
 // follows them.
@@ -67,7 +33,7 @@ std::string escapeForDiagnostic(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         char32_t codePoint = 0;
-        const std::size_t length = sequenceAt(text, at, codePoint);
+        const std::size_t length = utf8SequenceAt(text, at, codePoint);
         if (length == 0) {
             appendEscaped(out, text.substr(at, 1));
             ++at;

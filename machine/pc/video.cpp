@@ -24,25 +24,6 @@ std::uint32_t quantize565(std::uint32_t rgb) {
     return (r << 16) | (g << 8) | b;
 }
 
-// Distance in OKLab, a difference in hue or colourfulness counting twice a
-// difference in lightness. A palette of 16 or 256 colours is coarse: a
-// colour shown a little lighter or darker still reads as itself, one shown
-// in another hue does not (#CC3333 lies about as far from #AA0000, darker,
-// as from #AA5500, browner, by plain OKLab), and dithering makes up the
-// lightness of an area.
-float paletteDistance(const OkLab& p, const OkLab& q) {
-    const float dl = p.lightness - q.lightness, da = p.a - q.a, db = p.b - q.b;
-    return dl * dl + 2 * (da * da + db * db);
-}
-
-// The colour a cell of the nearest-colour cache stands for: its levels of
-// 5 bits scaled back to 8 bits, so that black and white stand for
-// themselves.
-std::uint32_t cellColour(std::size_t cell) {
-    auto channel = [](std::size_t level) { return static_cast<std::uint32_t>((level * 255 + 15) / 31); };
-    return channel(cell >> 10) << 16 | channel((cell >> 5) & 31) << 8 | channel(cell & 31);
-}
-
 }  // namespace
 
 Video::Video(int videoMemoryKiB, DisplayOpener openDisplay, int scale)
@@ -52,8 +33,7 @@ Video::Video(int videoMemoryKiB, DisplayOpener openDisplay, int scale)
 
 void Video::setPalette(const std::array<std::uint32_t, 256>& palette) {
     palette_ = palette;
-    for (std::size_t i = 0; i < palette_.size(); ++i) paletteLab_[i] = toOkLab(palette_[i]);
-    nearestCodes_.assign(std::size_t{1} << 15, kNotLookedUp);
+    paletteLookup_.reset(palette_, mode_.bitsPerPixel == 4 ? 16 : 256);
 }
 
 Video::~Video() = default;
@@ -115,36 +95,6 @@ std::uint32_t Video::colourValue(int colour) const {
 std::uint32_t Video::directValue(std::uint32_t rgb) const {
     rgb &= 0xFFFFFF;
     return mode_.bitsPerPixel == 16 ? quantize565(rgb) : rgb;
-}
-
-std::uint16_t Video::fillNearest(std::size_t cell) const {
-    const auto best = static_cast<std::uint16_t>(nearestIndex(cellColour(cell)));
-    auto code = best;
-    const std::size_t count = mode_.bitsPerPixel == 4 ? 16 : 256;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t rgb = palette_[i] & 0xFFFFFF;
-        if (nearestCell(rgb) != cell) continue;
-        std::size_t first = 0;
-        while ((palette_[first] & 0xFFFFFF) != rgb) ++first;
-        if (first != best) code |= kHoldsOtherEntry;
-    }
-    nearestCodes_[cell] = code;
-    return code;
-}
-
-int Video::nearestIndex(std::uint32_t rgb) const {
-    const OkLab colour = toOkLab(rgb);
-    const int count = mode_.bitsPerPixel == 4 ? 16 : 256;
-    int best = 0;
-    float bestDistance = paletteDistance(colour, paletteLab_[0]);
-    for (int i = 1; i < count; ++i) {
-        const float d = paletteDistance(colour, paletteLab_[static_cast<std::size_t>(i)]);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    }
-    return best;
 }
 
 std::uint32_t Video::rgbOf(std::uint32_t value) const {

@@ -23,6 +23,7 @@
 #include "machine/base/result.h"
 #include "machine/host/display/display.h"
 #include "machine/pc/oklab.h"
+#include "machine/pc/palette_lookup.h"
 
 namespace machine {
 
@@ -71,53 +72,15 @@ public:
     // Pixel value of colour number `colour` (0..15 standard VGA, 16..255
     // the palette of a 256-colour mode; direct modes map through the palette).
     std::uint32_t colourValue(int colour) const;
-    // Nearest pixel value of the mode for a 0x00RRGGBB colour. In the palette
-    // modes: the palette entry nearest in OKLab (machine/pc/oklab.h), with
-    // hue and colourfulness weighted twice lightness, to the colour rounded
-    // to 5 bits a channel (cached per rounded colour); the first of equally
-    // near entries.
+    // Nearest pixel value of the mode for a 0x00RRGGBB colour: in the
+    // palette modes the entry that paletteLookup gives.
     std::uint32_t nearestValue(std::uint32_t rgb) const {
         if (mode_.bitsPerPixel > 8) return directValue(rgb);
-        return nearestEntry(rgb) >> 24;
+        return static_cast<std::uint32_t>(paletteLookup_.nearestIndex(rgb));
     }
-    // In the palette modes: the nearest palette entry as its index (top
-    // byte) and its colour (low three bytes), in one word for callers that
-    // need both at once, as dithering does for every pixel.
-    std::uint32_t nearestEntry(std::uint32_t rgb) const { return nearestEntryOfCell(nearestCell(rgb)); }
-    // nearestEntry for a colour whose cell the caller already has.
-    std::uint32_t nearestEntryOfCell(std::size_t cell) const {
-        const std::size_t index = nearestIndexOfCell(cell);
-        return static_cast<std::uint32_t>(index) << 24 | (palette_[index] & 0xFFFFFF);
-    }
-    // The index of that entry.
-    std::size_t nearestIndexOfCell(std::size_t cell) const { return nearestCodeOfCell(cell) & kEntryOfCode; }
-    // The nearest-colour cache itself, for loops that look a colour up for
-    // every pixel and can afford one load and one test for it: per cell (0
-    // to 32767), a code. Once the cell has been looked up, the index of the
-    // nearest entry (kEntryOfCode), plus kHoldsOtherEntry when a palette
-    // colour lying in the cell is not that entry (its own entry, the first
-    // that holds it, is another); before, kNotLookedUp. So a code up to
-    // kEntryOfCode is simply the entry of every colour in the cell.
-    static constexpr std::uint16_t kEntryOfCode = 0xFF;
-    static constexpr std::uint16_t kHoldsOtherEntry = 0x100;
-    static constexpr std::uint16_t kNotLookedUp = 0x200;
-    const std::uint16_t* nearestCodes() const { return nearestCodes_.data(); }
-    // The code of a cell, looked up if need be.
-    std::uint16_t nearestCodeOfCell(std::size_t cell) const {
-        const std::uint16_t code = nearestCodes_[cell];
-        return code != kNotLookedUp ? code : fillNearest(cell);
-    }
-    // The cell of the nearest-colour cache that a 0x00RRGGBB colour falls in
-    // (0 to 32767): the colour rounded to 5 bits a channel.
-    static std::size_t nearestCell(std::uint32_t rgb) {
-        return (cellLevel(rgb >> 16) << 10) | (cellLevel(rgb >> 8) << 5) | cellLevel(rgb);
-    }
-    // A channel 0 to 255 rounded to a level 0 to 31; x / 255 computed as
-    // (x + 1 + x / 256) / 256, exact for the x that occur here.
-    static std::size_t cellLevel(std::uint32_t channel) {
-        const std::uint32_t x = (channel & 0xFF) * 31 + 127;
-        return (x + 1 + (x >> 8)) >> 8;
-    }
+    // The nearest palette entries of the palette modes, for drawing that
+    // maps many colours.
+    const PaletteLookup& paletteLookup() const { return paletteLookup_; }
     // 0x00RRGGBB of a pixel value of this mode.
     std::uint32_t rgbOf(std::uint32_t value) const;
     const std::array<std::uint32_t, 256>& palette() const { return palette_; }
@@ -164,9 +127,7 @@ public:
 
 private:
     void setPalette(const std::array<std::uint32_t, 256>& palette);
-    int nearestIndex(std::uint32_t rgb) const;
     std::uint32_t directValue(std::uint32_t rgb) const;
-    std::uint16_t fillNearest(std::size_t cell) const;
     void composePointer(std::vector<std::uint32_t>& out, int width, int height) const;
     // `forWindow`: the drawn pointer is left out while the host pointer is
     // outside the window (screenshots always show it).
@@ -180,7 +141,6 @@ private:
     std::uint8_t biosGraphicsMode_ = 0x12;
     std::vector<std::uint32_t> pixels_;
     std::array<std::uint32_t, 256> palette_{};
-    std::array<OkLab, 256> paletteLab_{};
     bool dirty_ = false;
     std::uint64_t framesShown_ = 0;
     std::unique_ptr<Display> display_;
@@ -192,9 +152,7 @@ private:
     int pointerHotY_ = 0;
     std::vector<std::uint32_t> pointerImage_;
     std::vector<std::uint32_t> frame_;  // composed screen for the display
-    // The nearest-colour cache, filled cell by cell as colours are looked
-    // up (see nearestCodes).
-    mutable std::vector<std::uint16_t> nearestCodes_;
+    PaletteLookup paletteLookup_;
     bool pointerVisible_ = false;
     bool hostPointerOver_ = true;
     bool displayLost_ = false;

@@ -9,8 +9,8 @@
 #include <set>
 
 #include "client/kvis_client.h"
-#include "driver/images/bmp_decoder.h"
 #include "driver/picture_fixture.h"
+#include "driver/pictures/bmp_decoder.h"
 #include "machine/machine.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "client/kvis_client.h"
-#include "driver/images/bmp_decoder.h"
 #include "driver/picture_fixture.h"
+#include "driver/pictures/bmp_decoder.h"
 #include "machine/machine.h"
 
 namespace {

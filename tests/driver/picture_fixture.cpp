@@ -7,28 +7,11 @@
 #include "driver/driver.h"
 #include "machine/machine.h"
 #include "support/in_process.h"
+#include "tools/bmp_ico/bmp_ico_writer.h"
 
 namespace pictures_test {
 
 namespace {
-
-void put16(ByteVector& b, std::size_t at, std::uint32_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(ByteVector& b, std::size_t at, std::uint32_t v) {
-    for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// A 40-byte info header at `at`; `storedHeight` as the file states it.
-void infoHeader(ByteVector& b, std::size_t at, int width, int storedHeight, int bits, std::size_t colours) {
-    put32(b, at, 40);
-    put32(b, at + 4, static_cast<std::uint32_t>(width));
-    put32(b, at + 8, static_cast<std::uint32_t>(storedHeight));
-    put16(b, at + 12, 1);
-    put16(b, at + 14, static_cast<std::uint32_t>(bits));
-    put32(b, at + 32, static_cast<std::uint32_t>(colours));
-}
 
 // Rows bottom-up, padded to 4 bytes, `bytesPerPixel` bytes B, G, R[, A].
 ByteVector directRows(int width, int height, int bytesPerPixel, const std::vector<std::uint32_t>& argb) {
@@ -47,16 +30,14 @@ ByteVector directRows(int width, int height, int bytesPerPixel, const std::vecto
 
 ByteVector bmpFile(int width, int height, int bits, const std::vector<std::uint32_t>& palette,
                    const ByteVector& rows) {
-    const std::size_t offset = 54 + 4 * palette.size();
-    ByteVector b(offset, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(b, 2, static_cast<std::uint32_t>(offset + rows.size()));
-    put32(b, 10, static_cast<std::uint32_t>(offset));
-    infoHeader(b, 14, width, height, bits, palette.size());
-    for (std::size_t i = 0; i < palette.size(); ++i) put32(b, 54 + 4 * i, palette[i] & 0xFFFFFF);
-    b.insert(b.end(), rows.begin(), rows.end());
-    return b;
+    bmp_ico::DibSpec dib;
+    dib.width = width;
+    dib.height = height;
+    dib.bitsPerPixel = static_cast<std::uint16_t>(bits);
+    dib.coloursUsed = static_cast<std::uint32_t>(palette.size());
+    for (std::uint32_t rgb : palette) dib.palette.push_back(rgb & 0xFFFFFF);
+    dib.pixels = rows;
+    return bmp_ico::bmpFile(dib);
 }
 
 }  // namespace
@@ -85,30 +66,20 @@ ByteVector bmp4(int width, int height, const std::vector<std::uint32_t>& palette
 }
 
 ByteVector ico32(const std::vector<IconImage>& images) {
-    std::vector<ByteVector> entries;
+    std::vector<bmp_ico::IconEntry> entries;
     for (const IconImage& image : images) {
-        ByteVector dib(40, 0);
-        infoHeader(dib, 0, image.size, image.size * 2, 32, 0);
-        ByteVector rows = directRows(image.size, image.size, 4, image.argb);
-        dib.insert(dib.end(), rows.begin(), rows.end());
+        bmp_ico::DibSpec dib;
+        dib.width = image.size;
+        dib.height = image.size;
+        dib.bitsPerPixel = 32;
+        dib.pixels = directRows(image.size, image.size, 4, image.argb);
         const std::size_t maskStride = (static_cast<std::size_t>(image.size) + 31) / 32 * 4;
-        dib.resize(dib.size() + maskStride * static_cast<std::size_t>(image.size), 0);
-        entries.push_back(std::move(dib));
+        const auto side = static_cast<std::uint8_t>(image.size);
+        entries.push_back(
+            {bmp_ico::iconDib(dib, ByteVector(maskStride * static_cast<std::size_t>(image.size), 0)), side,
+             side, 32});
     }
-    ByteVector b(6 + 16 * entries.size(), 0);
-    put16(b, 2, 1);
-    put16(b, 4, static_cast<std::uint32_t>(entries.size()));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::size_t at = 6 + 16 * i;
-        b[at] = static_cast<std::uint8_t>(images[i].size);
-        b[at + 1] = static_cast<std::uint8_t>(images[i].size);
-        put16(b, at + 4, 1);
-        put16(b, at + 6, 32);
-        put32(b, at + 8, static_cast<std::uint32_t>(entries[i].size()));
-        put32(b, at + 12, static_cast<std::uint32_t>(b.size()));
-        b.insert(b.end(), entries[i].begin(), entries[i].end());
-    }
-    return b;
+    return bmp_ico::icoFile(entries);
 }
 
 std::vector<std::uint32_t> solid(int width, int height, std::uint32_t argb) {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/images/bmp_decoder.h"
-#include "driver/images/ico_decoder.h"
-#include "driver/images/png_decoder.h"
+#include "driver/pictures/bmp_decoder.h"
+#include "driver/pictures/ico_decoder.h"
+#include "driver/pictures/png_decoder.h"
 #include "fuzz/fuzz_checks.h"
 
 namespace {

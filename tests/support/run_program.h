@@ -156,14 +156,4 @@ inline std::filesystem::path writeScript(const std::filesystem::path& dir, const
     return path;
 }
 
-// Runs the shell script `session` in `dir` on a virtual X server of its own
-// (xvfb-run), at most 60 seconds; true when it ended with status 0.
-inline bool runWindowSession(const std::filesystem::path& dir, const std::string& session) {
-    writeScript(dir, "session.sh", session);
-    const std::string command =
-        "cd '" + dir.string() +
-        "' && timeout 60 xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' sh session.sh";
-    return std::system(command.c_str()) == 0;
-}
-
 }  // namespace testing_support

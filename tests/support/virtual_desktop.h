@@ -1,9 +1,8 @@
-// A desktop of the test's own: a virtual X server (Xvfb) with, when asked,
-// Debian's small window manager jwm, so that minimise, restore, resize and
-// close are real. Programs started on it run as a person would run them, and
-// xdotool and ImageMagick act on them and look at them. Everything waits by
-// polling against a deadline, never by fixed sleeps: the suite runs in
-// parallel on a loaded machine.
+// A desktop of the test's own, the one X fixture of the window tests: a
+// virtual X server (Xvfb) with, when asked, Debian's small window manager
+// jwm, so that minimise, restore, resize and close are real. Programs started on it run as a person would run
+// them, and xdotool and ImageMagick act on them and look at them. Everything waits by polling against a
+// deadline, never by fixed sleeps: the suite runs in parallel on a loaded machine.
 #pragma once
 
 #include <signal.h>
@@ -123,6 +122,21 @@ public:
         std::filesystem::remove(file);
         return run("import -window " + std::to_string(window) + " '" + file.string() + "'") &&
                readPng(file.string(), image);
+    }
+    // Shoots the window until it shows something other than `before`, and
+    // then the same picture twice running: what a program shows once it has
+    // answered an action. False when it did not within `seconds`.
+    bool shootChanged(unsigned long window, const std::filesystem::path& file, const RgbImage& before,
+                      RgbImage& after, int seconds = 30) const {
+        RgbImage last;
+        return pollUntil(
+            [&] {
+                if (!shoot(window, file, after)) return false;
+                const bool settled = after != before && after == last;
+                last = after;
+                return settled;
+            },
+            seconds);
     }
     // The host pointer's position on the desktop.
     bool pointer(int& x, int& y) const {

@@ -1,5 +1,5 @@
 // The sample disk's pictures decode with the sizes and colours they were
-// drawn with (tools/make_sample_disk.cpp draws them).
+// drawn with (tools/sample_disk/ draws them).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/images/bmp_decoder.h"
-#include "driver/images/ico_decoder.h"
+#include "driver/pictures/bmp_decoder.h"
+#include "driver/pictures/ico_decoder.h"
 
 using driver::images::decodeBmp;
 using driver::images::decodeIco;

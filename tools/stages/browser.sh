@@ -4,18 +4,20 @@
 # tests/web's lock file (it drives /usr/bin/chromium and downloads no
 # browser), and runs tests/web/*.test.mjs, each file on its own. The speed
 # comparison runs the native drawdemo of build/ (built here if missing).
+# The builds' and the server's output is kept in build-browser/stage-*.log.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tools/test_helpers.sh
 
-tools/build_page.sh build-browser
+logged build-browser/stage-page.log tools/build_page.sh build-browser
 if [ ! -x build/demos/drawdemo ]; then
-  cmake -S . -B build >/dev/null
-  cmake --build build --target drawdemo -j"$(nproc)"
+  logged build-browser/stage-native-configure.log cmake --preset default
+  logged build-browser/stage-native-build.log cmake --build --preset default --target drawdemo -j"$(nproc)"
 fi
-(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+logged build-browser/stage-npm.log bash -c 'cd tests/web && npm ci --no-audit --no-fund --loglevel=error'
 
 port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-python3 -m http.server "$port" --bind 127.0.0.1 --directory build-browser/site >/dev/null 2>&1 &
+python3 -m http.server "$port" --bind 127.0.0.1 --directory build-browser/site >build-browser/stage-server.log 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null' EXIT
 for _ in $(seq 50); do

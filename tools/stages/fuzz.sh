@@ -6,8 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds="${KVIS_FUZZ_SECONDS:-12}"
 
-CXX=clang++ cmake -S fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j"$(nproc)" >/dev/null
+source tools/test_helpers.sh
+logged build-fuzz/stage-configure.log cmake --preset fuzz
+logged build-fuzz/stage-build.log cmake --build --preset fuzz -j"$(nproc)"
 
 work="build-fuzz/run"
 rm -rf "$work"

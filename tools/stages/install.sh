@@ -16,17 +16,16 @@ fail() {
   echo "install: FAILED: $*"
   failures=$((failures + 1))
 }
-run_quiet() {  # runs a command, shows its output only when it fails
-  local log="$work/last.log"
-  if ! "$@" >"$log" 2>&1; then
-    cat "$log"
-    return 1
-  fi
+source tools/test_helpers.sh
+steps=0
+run_quiet() {  # runs a command with its output kept in build-install/step-N.log, its tail shown when it fails
+  steps=$((steps + 1))
+  logged "$work/step-$steps.log" "$@"
 }
 
 rm -rf "$work" && mkdir -p "$work"
-run_quiet cmake -S . -B build || { fail "configure"; exit 1; }
-run_quiet cmake --build build -j"$jobs" || { fail "build"; exit 1; }
+run_quiet cmake --preset install || { fail "configure"; exit 1; }
+run_quiet cmake --build --preset install -j"$jobs" || { fail "build"; exit 1; }
 
 # ---- install, then move the whole prefix: nothing may remember where it was
 run_quiet cmake --install build --prefix "$work/staged" || { fail "cmake --install"; exit 1; }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The sanitizer build (AddressSanitizer and UndefinedBehaviorSanitizer) in
-# build-asan/, and the tests labelled "sanitizer" run against it.
+# build-asan/ (the preset sanitizer), and the tests labelled "sanitizer" run
+# against it. The build's output is kept in build-asan/stage-*.log.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-cmake -S . -B build-asan -DKVIS_SANITIZE=ON -DKVIS_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-asan -j"$(nproc)" >/dev/null
-ctest --test-dir build-asan -L sanitizer --output-on-failure -j"$(nproc)" --repeat until-pass:2
+source tools/test_helpers.sh
+logged build-asan/stage-configure.log cmake --preset sanitizer
+logged build-asan/stage-build.log cmake --build --preset sanitizer -j"$(nproc)"
+run_ctest build-asan -L sanitizer

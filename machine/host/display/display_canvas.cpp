@@ -62,26 +62,6 @@ constexpr std::array<Key, 14> kSpecialKeys = {{{kScanEsc, 27, 0},
                                                {kScanPgUp, 0, 0},
                                                {kScanPgDn, 0, 0}}};
 
-std::string utf8Of(std::uint32_t codePoint) {
-    std::string out;
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-    return out;
-}
-
 class CanvasDisplay final : public Display {
 public:
     CanvasDisplay(int width, int height) : width_(width), height_(height) {}
@@ -205,8 +185,10 @@ private:
                 e.key.ascii = static_cast<std::uint8_t>(record[1] - 'a' + 1);
                 sink.push(e);
                 return;
-            case kText:
-                for (char c : utf8ToCp850(utf8Of(static_cast<std::uint32_t>(record[1])))) {
+            case kText: {
+                std::string typed;
+                appendUtf8(typed, static_cast<char32_t>(record[1]));
+                for (char c : utf8ToCp850(typed)) {
                     InputEvent k;
                     k.key.ascii = static_cast<std::uint8_t>(c);
                     k.key.scan = c == ' ' ? kScanSpace : kScanCharacter;
@@ -214,6 +196,7 @@ private:
                     sink.push(k);
                 }
                 return;
+            }
             default:
                 return;
         }

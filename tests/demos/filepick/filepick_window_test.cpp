@@ -44,42 +44,44 @@ std::string lastPathDrawn(const std::filesystem::path& trace) {
 }
 
 TEST(FilepickWindow, ADoubleClickOnTheParentGoesUpOnce) {
-    if (!haveTool("xvfb-run") || !haveTool("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool missing";
+    using testing_support::pollUntil;
+    using testing_support::RgbImage;
+    if (!haveTool("Xvfb") || !haveTool("xdotool") || !haveTool("import"))
+        GTEST_SKIP() << "Xvfb, xdotool or ImageMagick missing";
+    testing_support::VirtualDesktop desktop(false);
+    ASSERT_TRUE(desktop.ready()) << "Xvfb did not start";
     kvis_test::TempTree tree;
     tree.file("c/ONE/TWO/deep.txt");
     auto dir = testing_support::scratchDirectory("filepick-window");
-    // At scale 1 window pixels are screen pixels. The mode chooser's first
-    // row (standard VGA), then down into ONE (row 1) and TWO (row 3), then a
-    // double click on [..] (row 2), then Cancel.
-    const std::string session =
-        "KVIS_DISPLAY=window KVIS_SCALE=1 SDL_VIDEODRIVER=x11 KVIS_DRIVES='C=" + tree.path("c") +
-        "' KVIS_TRACE=trace.txt KVIS_HOME='" + std::string(KVIS_SOURCE_DIR) + "/data' '" +
-        testing_support::binaryPath("filepick") +
-        "' >out.txt 2>err.txt &\n"
-        "pid=$!\n"
-        "xdotool search --sync --name K_VIS >/dev/null\n"
-        "w=$(xdotool search --name K_VIS | head -1)\n"
-        "sleep 0.5\n"
-        "xdotool mousemove --window $w " +
-        rowPoint(220, 160, 1) +
-        " click 1\n"
-        "sleep 0.3\n"
-        "xdotool mousemove --window $w " +
-        rowPoint(220, 120, 1) +
-        " click 1\n"
-        "sleep 0.3\n"
-        "xdotool mousemove --window $w " +
-        rowPoint(220, 120, 3) +
-        " click 1\n"
-        "sleep 0.3\n"
-        "xdotool mousemove --window $w " +
-        rowPoint(220, 120, 2) +
-        " click --repeat 2 1\n"
-        "sleep 0.3\n"
-        "xdotool mousemove --window $w 250 437 click 1\n"  // Cancel
-        "wait $pid\n";
-    ASSERT_TRUE(testing_support::runWindowSession(dir, session))
-        << testing_support::readWholeFile(dir / "err.txt");
+    // At scale 1 window pixels are screen pixels.
+    const pid_t pid =
+        desktop.startProgram("filepick", dir,
+                             "KVIS_SCALE=1 SDL_VIDEODRIVER=x11 KVIS_DRIVES='C=" + tree.path("c") +
+                                 "' KVIS_HOME='" + std::string(KVIS_SOURCE_DIR) + "/data'");
+    ASSERT_GT(pid, 0);
+    const unsigned long window = desktop.programWindow();
+    ASSERT_NE(window, 0u) << testing_support::readWholeFile(dir / "err.txt");
+    const auto shotFile = dir / "shot.png";
+    RgbImage shot, before;
+    constexpr std::uint32_t kChooserBackground = 0x00AAAA;
+    ASSERT_TRUE(pollUntil([&] {
+        return desktop.shoot(window, shotFile, shot) && shot.at(10, 10) == kChooserBackground;
+    })) << "the mode chooser is not shown";
+    // Each click is answered before the next: the window shows something
+    // new, and then stays so.
+    const std::string at = "xdotool mousemove --window " + std::to_string(window) + " ";
+    auto act = [&](const std::string& command) {
+        before = shot;
+        return desktop.run(command) && desktop.shootChanged(window, shotFile, before, shot);
+    };
+    // The mode chooser's first row (standard VGA), then down into ONE (row
+    // 1) and TWO (row 3), then a double click on [..] (row 2), then Cancel.
+    ASSERT_TRUE(act(at + rowPoint(220, 160, 1) + " click 1"));
+    ASSERT_TRUE(act(at + rowPoint(220, 120, 1) + " click 1"));
+    ASSERT_TRUE(act(at + rowPoint(220, 120, 3) + " click 1"));
+    ASSERT_TRUE(act(at + rowPoint(220, 120, 2) + " click --repeat 2 1"));
+    ASSERT_TRUE(desktop.run(at + "250 437 click 1"));  // Cancel
+    EXPECT_EQ(testing_support::waitForExit(pid, 20), 0) << testing_support::readWholeFile(dir / "err.txt");
     EXPECT_EQ(testing_support::readWholeFile(dir / "out.txt"), "You selected:\n");
     EXPECT_EQ(lastPathDrawn(dir / "trace.txt"), "ONE") << "went up once, from ONE\\TWO";
 }

@@ -13,7 +13,7 @@
 #include "machine/pc/input.h"
 #include "support/png_image.h"
 #include "support/run_program.h"
-#include "support/virtual_display.h"
+#include "support/virtual_desktop.h"
 
 namespace {
 
@@ -234,7 +234,7 @@ TEST_P(RecordingInAWindow, ReplaysHeadlessToTheSameScreenAndTrace) {
     if (!haveTool("Xvfb") || !haveTool("xdotool") || !haveTool("import"))
         GTEST_SKIP() << "Xvfb, xdotool or ImageMagick missing";
     const WindowSession& session = GetParam();
-    testing_support::VirtualDisplay x;
+    testing_support::VirtualDesktop x(false);
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     const auto dir = testing_support::scratchDirectory("record-window");
     const std::string home = std::string(KVIS_SOURCE_DIR) + "/data";

@@ -102,33 +102,4 @@ TEST(VideoNearest, TwoHundredFiftySixColours) {
                      });
 }
 
-// The cache's codes, which dithering reads for every pixel: a cell not
-// looked up yet says so, and a cell whose nearest entry is not that of a
-// palette colour lying in it says that too, so that the colour can still
-// be given its own entry.
-TEST(VideoNearest, CodesMarkCellsNotLookedUpAndCellsHoldingAnotherEntry) {
-    struct CodeCase {
-        int bits;
-        std::uint32_t colour;
-        std::uint16_t code;
-    };
-    const std::vector<CodeCase> cases{
-        {8, 0x555555, 22 | machine::Video::kHoldsOtherEntry},   // entry 8's cell is nearest to grey 22
-        {8, 0x2D3541, 247 | machine::Video::kHoldsOtherEntry},  // entry 246's cell, nearest to 247
-        {8, 0xCC3333, 4},                                       // no palette colour in the cell
-        {8, 0xAA5500, 6},                                       // a palette colour taking its cell's entry
-        {4, 0x555555, 8},                                       // in 16 colours, grey is its cell's entry
-    };
-    for (const CodeCase& c : cases) {
-        machine::Video video(1024, machine::memoryDisplayOpener(std::make_shared<machine::MemoryScreen>()),
-                             1);
-        ASSERT_EQ(video.setGraphicsMode({640, 480, c.bits}), machine::ModeSetResult::Ok);
-        const std::size_t cell = machine::Video::nearestCell(c.colour);
-        EXPECT_EQ(video.nearestCodes()[cell], machine::Video::kNotLookedUp) << std::hex << c.colour;
-        EXPECT_EQ(video.nearestCodeOfCell(cell), c.code)
-            << c.bits << " bits, colour " << std::hex << c.colour;
-        EXPECT_EQ(video.nearestCodes()[cell], c.code) << std::hex << c.colour;
-    }
-}
-
 }  // namespace

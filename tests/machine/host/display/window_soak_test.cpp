@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "support/run_program.h"
-#include "support/virtual_display.h"
+#include "support/virtual_desktop.h"
 
 namespace {
 
 using testing_support::haveTool;
 using testing_support::spawnShell;
-using testing_support::VirtualDisplay;
+using testing_support::VirtualDesktop;
 using testing_support::waitForExit;
 
 constexpr unsigned kSeed = 20261221;
@@ -83,11 +83,8 @@ TEST(WindowSoak, EveryProgramTakesRandomInputAndEndsThroughItsWindowsClose) {
     if (!std::getenv("KVIS_SOAK")) GTEST_SKIP() << "runs in the sanitizer build, which sets KVIS_SOAK";
     if (!haveTool("Xvfb") || !haveTool("xdotool") || !haveTool("jwm"))
         GTEST_SKIP() << "Xvfb, xdotool or jwm missing";
-    VirtualDisplay x;
-    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
-    const pid_t manager = spawnShell("DISPLAY=" + x.name() + " exec jwm >/dev/null 2>&1");
-    ASSERT_GT(manager, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    VirtualDesktop x(true);  // ready once jwm manages the screen
+    ASSERT_TRUE(x.ready()) << "Xvfb or jwm did not start";
 
     std::mt19937 random(kSeed);
     const auto dir = testing_support::scratchDirectory("soak");
@@ -134,8 +131,6 @@ TEST(WindowSoak, EveryProgramTakesRandomInputAndEndsThroughItsWindowsClose) {
         }
     }
     EXPECT_GT(closed, 0) << "no run lasted until its window was closed";
-    kill(manager, SIGTERM);
-    waitForExit(manager, 5);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "machine/pc/codepage.h"
+#include "machine/base/codepage.h"
 
 namespace machine {
 

@@ -1,6 +1,6 @@
 // The machine's one codec: code page 850 to UTF-8 and back, every byte of
 // a malformed sequence one '?', characters the code page lacks '?'.
-#include "machine/pc/codepage.h"
+#include "machine/base/codepage.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,6 @@
 
 #include "machine/base/codepage.h"
 #include "machine/dos/radix_sort.h"
-#include "machine/base/codepage.h"
 #include "machine/dos/short_name_order.h"
 #include "machine/dos/short_name_set.h"
 

@@ -3,6 +3,10 @@
 #   bin/                       the five programs
 #   share/kvis/                the sample disk and the driver's Cursor.f16
 #   share/man/man1/, man7/     a man page per program; kvis(7): the settings
+#   share/man/man3/            a page per client procedure, and for the shell
+#                              and the program start (made from the reference)
+#   share/doc/kvis/            the guide, the reference, the machine's
+#                              documents with their pictures, and the example
 #   include/kvis/              the public headers: client/kvis_client.h,
 #                              shell/shell.h (with shell/console.h), boot/boot.h
 #   lib/libkvis_*.a            the libraries of the layers
@@ -75,6 +79,31 @@ foreach(program filepick iconshow bmpshow textdemo drawdemo)
   install(FILES ${PROJECT_SOURCE_DIR}/docs/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/kvis.7 DESTINATION ${CMAKE_INSTALL_MANDIR}/man7)
+
+# ---------------------------------------------------------------- documents
+# The documents link each other and their pictures by relative paths; the
+# pictures they take from the reference screenshots go under tests/golden/
+# beside them, so that every link of the installed copy resolves.
+set(KVIS_DOC_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/doc/kvis)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md ${PROJECT_SOURCE_DIR}/docs/reference.md
+              ${PROJECT_SOURCE_DIR}/docs/machine.md DESTINATION ${KVIS_DOC_INSTALL_DIR}/docs)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${KVIS_DOC_INSTALL_DIR}/docs)
+file(GLOB KVIS_DOC_TEXTS ${PROJECT_SOURCE_DIR}/docs/*.md)
+set(KVIS_DOC_GOLDEN_PICTURES "")
+foreach(text ${KVIS_DOC_TEXTS})
+  file(STRINGS ${text} lines REGEX "\\.\\./tests/golden/[A-Za-z0-9_]+\\.png")
+  foreach(line ${lines})
+    string(REGEX MATCHALL "\\.\\./tests/golden/[A-Za-z0-9_]+\\.png" pictures "${line}")
+    foreach(picture ${pictures})
+      string(REPLACE "../tests/golden/" "" picture "${picture}")
+      list(APPEND KVIS_DOC_GOLDEN_PICTURES ${PROJECT_SOURCE_DIR}/tests/golden/${picture})
+    endforeach()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES KVIS_DOC_GOLDEN_PICTURES)
+install(FILES ${KVIS_DOC_GOLDEN_PICTURES} DESTINATION ${KVIS_DOC_INSTALL_DIR}/tests/golden)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/shopping DESTINATION ${KVIS_DOC_INSTALL_DIR}/examples)
+install(DIRECTORY ${KVIS_MAN3_DIR}/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 FILES_MATCHING PATTERN "*.3")
 
 # ---------------------------------------------------------------- the kit
 install(FILES ${PROJECT_SOURCE_DIR}/client/kvis_client.h DESTINATION ${KVIS_INCLUDE_INSTALL_DIR}/client)

@@ -5,10 +5,20 @@
 namespace machine {
 
 Result<std::vector<std::uint8_t>> readDriverFile(const std::string& name, std::size_t maxBytes) {
-    const std::string path = pc().settings().home + "/" + name;
+    const Settings& settings = pc().settings();
+    const std::string path = settings.home + "/" + name;
     auto bytes = readRegularFile(path, maxBytes);
-    if (!bytes) return Failure{path + ": " + bytes.error()};
-    return bytes;
+    if (bytes) return bytes;
+    std::string reason = path + ": " + bytes.error();
+    // Found in none of the places a program looks in by itself: name them
+    // all, and the setting that names another.
+    if (settings.homeSearched.size() > 1) {
+        reason += " (looked for in";
+        for (std::size_t i = 0; i < settings.homeSearched.size(); ++i)
+            reason += (i ? ", " : " ") + settings.homeSearched[i];
+        reason += "; KVIS_HOME names another directory)";
+    }
+    return Failure{reason};
 }
 
 }  // namespace machine

@@ -188,6 +188,56 @@ else
   fail "cpack"
 fi
 
+# ---- the quick starts of the README and the guide, typed in as written:
+# each configures with no CMake warning, builds, and (where the document runs
+# it) runs headless through a key press to exit code 0. `~/kvis` in the
+# commands is the moved kit.
+quick="$work/quickstarts"
+mkdir -p "$quick/home"
+ln -s "$prefix" "$quick/home/kvis"
+printf 'key SPACE\n' >"$quick/press-a-key.txt"
+no_cmake_warnings() {  # log: fails when CMake warned while configuring
+  ! grep -q 'CMake \(Deprecation \)\?Warning' "$1"
+}
+while read -r folder; do
+  [ -f "$folder/commands.sh" ] || continue
+  if ! (cd "$folder" && env -u KVIS_HOME -u PKG_CONFIG_PATH HOME="$quick/home" KVIS_DISPLAY=headless \
+    KVIS_SCRIPT="$quick/press-a-key.txt" timeout 300 bash commands.sh >"$folder/log.txt" 2>&1); then
+    fail "guide quick start $(basename "$folder") does not work as written: $(tail -20 "$folder/log.txt")"
+  elif ! no_cmake_warnings "$folder/log.txt"; then
+    fail "guide quick start $(basename "$folder") gives CMake warnings: $(grep -A4 'CMake.*Warning' "$folder/log.txt" | head -20)"
+  fi
+done < <(python3 tools/quickstarts.py docs/guide.md "$quick/guide" || fail "no quick starts found in docs/guide.md")
+readme_start=$(python3 tools/quickstarts.py README.md "$quick/readme" | head -1)
+if [ -z "$readme_start" ]; then
+  fail "no CMakeLists.txt found in the README"
+else
+  cp examples/shopping/shopping.cpp "$readme_start/"
+  if ! (cd "$readme_start" && cmake -S . -B build -DCMAKE_PREFIX_PATH="$prefix" >log.txt 2>&1 &&
+    cmake --build build >>log.txt 2>&1); then
+    fail "the README's CMakeLists.txt does not build: $(tail -20 "$readme_start/log.txt")"
+  elif ! no_cmake_warnings "$readme_start/log.txt"; then
+    fail "the README's CMakeLists.txt gives CMake warnings: $(grep -A4 'CMake.*Warning' "$readme_start/log.txt" | head -20)"
+  fi
+fi
+
+# ---- the documents and the man(3) pages are installed, and man finds them
+for doc in share/doc/kvis/docs/guide.md share/doc/kvis/docs/reference.md share/doc/kvis/docs/machine.md \
+  share/doc/kvis/examples/shopping/shopping.cpp share/man/man3/kvBox.3 share/man/man3/kvis_client.3; do
+  grep -qx "$doc" "$work/installed.txt" || fail "not installed: $doc"
+done
+manpath_work="$work/manindex"
+mkdir -p "$manpath_work"
+cp -r "$prefix/share/man" "$manpath_work/"
+if mandb -q -u "$manpath_work/man" >/dev/null 2>&1; then
+  found=$(MANPATH="$manpath_work/man" apropos kvis 2>/dev/null | grep -c '(3)')
+  procedures=$(grep -c '^share/man/man3/kv[A-Z]' "$work/installed.txt")
+  [ "$found" -gt "$procedures" ] ||
+    fail "man -k kvis lists $found pages of section 3, not every procedure ($procedures) and the kit's pages"
+else
+  fail "mandb could not index the installed man pages"
+fi
+
 if ((failures)); then
   echo "install: $failures check(s) failed"
   exit 1

@@ -16,7 +16,7 @@ packages=(
   clang-format                        # the format check
   clang libclang-rt-14-dev            # the fuzz harnesses (libFuzzer)
   hyperfine                           # the benchmark of building against the installed kit
-  python3 man-db                      # the install stage: the documents' quick starts, man -k
+  python3 man-db lintian              # the install stage: the documents' quick starts, man -k, the packages
   emscripten libstb-dev nodejs        # the page: the programs built for the browser
   chromium                            # the page's tests (driven by playwright-core from npm)
 )

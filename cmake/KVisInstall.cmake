@@ -11,7 +11,8 @@
 #   share/doc/kvis{,-dev}/     copyright and changelog, one each per package
 # Man pages are installed compressed; the libraries without debug information
 # (a program built against the kit is then small; debug in the build tree).
-#   include/kvis/              the public headers: client/kvis_client.h,
+#   include/kvis/              the public headers: client/kvis_client.h (with
+#                              kvis_constants.h and kvis_text.h),
 #                              shell/shell.h (with shell/console.h), boot/boot.h
 #   lib/libkvis_*.a            the libraries of the layers
 #   lib/cmake/KVis/            find_package(KVis): KVis:: targets, kvis_add_program
@@ -142,8 +143,8 @@ get_property(compressed_man_pages GLOBAL PROPERTY KVIS_COMPRESSED_MAN_PAGES)
 add_custom_target(package_documents ALL DEPENDS ${compressed_man_pages} ${KVIS_CHANGELOG_GZ})
 
 # ---------------------------------------------------------------- the kit
-install(FILES ${PROJECT_SOURCE_DIR}/client/kvis_client.h DESTINATION ${KVIS_INCLUDE_INSTALL_DIR}/client
-        COMPONENT dev)
+install(FILES ${PROJECT_SOURCE_DIR}/client/kvis_client.h ${PROJECT_SOURCE_DIR}/client/kvis_constants.h
+              ${PROJECT_SOURCE_DIR}/client/kvis_text.h DESTINATION ${KVIS_INCLUDE_INSTALL_DIR}/client COMPONENT dev)
 install(FILES ${PROJECT_SOURCE_DIR}/shell/shell.h ${PROJECT_SOURCE_DIR}/shell/console.h
         DESTINATION ${KVIS_INCLUDE_INSTALL_DIR}/shell COMPONENT dev)
 install(FILES ${PROJECT_SOURCE_DIR}/boot/boot.h DESTINATION ${KVIS_INCLUDE_INSTALL_DIR}/boot COMPONENT dev)

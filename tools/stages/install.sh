@@ -40,7 +40,8 @@ expected_files=(
   share/man/man1/filepick.1.gz share/man/man1/iconshow.1.gz share/man/man1/bmpshow.1.gz
   share/man/man1/textdemo.1.gz share/man/man1/drawdemo.1.gz share/man/man7/kvis.7.gz
   share/doc/kvis/copyright share/doc/kvis/changelog.gz share/doc/kvis-dev/copyright share/doc/kvis-dev/changelog.gz
-  include/kvis/client/kvis_client.h include/kvis/shell/shell.h include/kvis/shell/console.h
+  include/kvis/client/kvis_client.h include/kvis/client/kvis_constants.h include/kvis/client/kvis_text.h
+  include/kvis/shell/shell.h include/kvis/shell/console.h
   include/kvis/boot/boot.h
   lib/libkvis_client.a lib/libkvis_demo_shell.a lib/libkvis_boot.a lib/libkvis_driver.a lib/libkvis_machine.a
   lib/cmake/KVis/KVisConfig.cmake lib/cmake/KVis/KVisConfigVersion.cmake lib/cmake/KVis/KVisTargets.cmake

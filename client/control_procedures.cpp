@@ -68,11 +68,11 @@ std::int16_t kvService15(std::int16_t first, std::int16_t second, std::int16_t t
     return raiseForHandle(r);
 }
 
-std::int16_t kvButton(std::int16_t x, std::int16_t y, std::int16_t subFunction, std::int16_t fourth,
-                      std::int16_t fifth, const char* caption) {
+std::int16_t kvButton(std::int16_t x, std::int16_t y, std::int16_t subFunction, std::int16_t reservedDh,
+                      std::int16_t reservedDl, const char* caption) {
     Request r;
     r.ax(detail::functionWord(0x16, subFunction)).bx(x).cx(y);
-    r.dxWord(detail::packBytes(fourth, fifth)).textEsSi(caption);
+    r.dxWord(detail::packBytes(reservedDh, reservedDl)).textEsSi(caption);
     return raiseForHandle(r);
 }
 

@@ -14,16 +14,18 @@ void kvService28(const char* text) {
     r.raise();
 }
 
-std::int16_t kvText(std::int16_t x, std::int16_t y, std::int16_t diLow, std::int16_t diHigh,
-                    std::int16_t dlLow, std::int16_t height, std::int16_t dhHigh, std::int16_t subFunction,
-                    std::int16_t dlHigh, const char* text) {
+std::int16_t kvText(std::int16_t x, std::int16_t y, std::int16_t colour, std::int16_t background,
+                    std::int16_t reserved, std::int16_t height, std::int16_t spacing,
+                    std::int16_t strokesOnly, std::int16_t capitalTop, const char* text) {
     // Byte arithmetic wraps at 8 bits: height 1..16 travels as height - 1 in
-    // the low nibble of DH, the 4-bit dhHigh and dlHigh in the high nibbles.
-    const int dh = dhHigh * 16 + height - 1;
-    const int dl = dlHigh * 16 + dlLow;
+    // the low nibble of DH, the 4-bit spacing and capitalTop in the high
+    // nibbles of DH and DL; the colour is DI's low byte, the background its
+    // high byte; strokesOnly is the sub-function in AL.
+    const int dh = spacing * 16 + height - 1;
+    const int dl = capitalTop * 16 + reserved;
     Request r;
-    r.ax(detail::functionWord(0x29, subFunction)).bx(x).cx(y);
-    r.dxWord(detail::packBytes(dh, dl)).diWord(detail::packBytes(diHigh, diLow));
+    r.ax(detail::functionWord(0x29, strokesOnly)).bx(x).cx(y);
+    r.dxWord(detail::packBytes(dh, dl)).diWord(detail::packBytes(background, colour));
     r.textEsSi(text).bpZero();
     return detail::asSigned(r.raise(kFieldBX).bx);
 }

@@ -85,9 +85,10 @@ std::int16_t kvWindow(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::in
 // returns the driver's BX.
 std::int16_t kvService15(std::int16_t first, std::int16_t second, std::int16_t third, std::int16_t fourth,
                          std::int16_t flag, const char* text1, std::int16_t variant, const char* text2);
-// Creates a push button with a caption.
-std::int16_t kvButton(std::int16_t x, std::int16_t y, std::int16_t subFunction, std::int16_t fourth,
-                      std::int16_t fifth, const char* caption);
+// Creates a push button with a caption, its top left corner at (x, y). The
+// sub-function and the two bytes sent in DH and DL are reserved: pass 0.
+std::int16_t kvButton(std::int16_t x, std::int16_t y, std::int16_t subFunction, std::int16_t reservedDh,
+                      std::int16_t reservedDl, const char* caption);
 // Service 0x17: accepted without effect; returns the driver's BX.
 std::int16_t kvService17(std::int16_t first, std::int16_t second, std::int16_t third, const char* text);
 // Service 0x18 (two texts): accepted without effect; returns the driver's BX.
@@ -122,11 +123,16 @@ std::int16_t kvService1F(std::int16_t first, std::int16_t second, std::int16_t t
 // ---- events and text
 // Service 0x28: a text the driver accepts without effect.
 void kvService28(const char* text);
-// Draws a text at (x, y) in the given character height (1 to 16); the other
-// bytes are packed into DI, DH and DL as 8-bit values.
-std::int16_t kvText(std::int16_t x, std::int16_t y, std::int16_t diLow, std::int16_t diHigh,
-                    std::int16_t dlLow, std::int16_t height, std::int16_t dhHigh, std::int16_t subFunction,
-                    std::int16_t dlHigh, const char* text);
+// Draws a text at (x, y) and returns its width in pixels: `colour` (8 to 15:
+// colours 0 to 7 in the bold face), `background` filled behind the
+// characters unless `strokesOnly` is 1, `height` 1 to 16, `spacing` pixels
+// between characters, and with `capitalTop` 1 y is the top of the capital
+// letters rather than of the character cells. `reserved`: pass 0. (They
+// travel as DI = background:colour, DH = spacing:height - 1 and
+// DL = capitalTop:reserved, in nibbles for DH and DL.)
+std::int16_t kvText(std::int16_t x, std::int16_t y, std::int16_t colour, std::int16_t background,
+                    std::int16_t reserved, std::int16_t height, std::int16_t spacing,
+                    std::int16_t strokesOnly, std::int16_t capitalTop, const char* text);
 // Removes a control and gives back what was under it.
 void kvRemoveControl(std::int16_t handle);
 // Service 0x33: a word in DI, accepted without effect.

@@ -1,9 +1,18 @@
-# What `cmake --install` puts where (the Debian package of
-# cmake/KVisPackaging.cmake holds the same):
+# What `cmake --install` puts where (the Debian packages of
+# cmake/KVisPackaging.cmake hold the same: component `runtime` is the kvis
+# package, component `dev` the kvis-dev package):
 #   bin/                       the five programs
 #   share/kvis/                the sample disk and the driver's Cursor.f16
 #   share/man/man1/, man7/     a man page per program; kvis(7): the settings
-#   include/kvis/              the public headers: client/kvis_client.h,
+#   share/man/man3/            a page per client procedure, and for the shell
+#                              and the program start (made from the reference)
+#   share/doc/kvis/            the guide, the reference, the machine's
+#                              documents with their pictures, and the example
+#   share/doc/kvis{,-dev}/     copyright and changelog, one each per package
+# Man pages are installed compressed; the libraries without debug information
+# (a program built against the kit is then small; debug in the build tree).
+#   include/kvis/              the public headers: client/kvis_client.h (with
+#                              kvis_constants.h and kvis_text.h),
 #                              shell/shell.h (with shell/console.h), boot/boot.h
 #   lib/libkvis_*.a            the libraries of the layers
 #   lib/cmake/KVis/            find_package(KVis): KVis:: targets, kvis_add_program
@@ -71,20 +80,88 @@ foreach(library ${KVIS_KIT_LIBRARIES})
 endforeach()
 
 # ---------------------------------------------------------------- programs
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${KVIS_DATA_INSTALL_DIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${KVIS_DATA_INSTALL_DIR} COMPONENT runtime)
+
+# Man pages go in compressed, as Debian keeps them.
+set(KVIS_MAN_GZ_DIR ${PROJECT_BINARY_DIR}/man-gz)
+function(kvis_install_man_page page section component)
+  get_filename_component(name ${page} NAME)
+  set(compressed ${KVIS_MAN_GZ_DIR}/man${section}/${name}.gz)
+  add_custom_command(OUTPUT ${compressed}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${KVIS_MAN_GZ_DIR}/man${section}
+                     COMMAND sh -c "gzip -9n -c \"$0\" >\"$1\"" ${page} ${compressed}
+                     DEPENDS ${page} VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY KVIS_COMPRESSED_MAN_PAGES ${compressed})
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT ${component})
+endfunction()
 foreach(program filepick iconshow bmpshow textdemo drawdemo)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  kvis_install_man_page(${PROJECT_SOURCE_DIR}/docs/man/${program}.1 1 runtime)
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/docs/man/kvis.7 DESTINATION ${CMAKE_INSTALL_MANDIR}/man7)
+kvis_install_man_page(${PROJECT_SOURCE_DIR}/docs/man/kvis.7 7 runtime)
+
+# ---------------------------------------------------------------- documents
+# The documents link each other and their pictures by relative paths; the
+# pictures they take from the reference screenshots go under tests/golden/
+# beside them, so that every link of the installed copy resolves.
+set(KVIS_DOC_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/doc/kvis)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md ${PROJECT_SOURCE_DIR}/docs/reference.md
+              ${PROJECT_SOURCE_DIR}/docs/machine.md DESTINATION ${KVIS_DOC_INSTALL_DIR}/docs COMPONENT dev)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${KVIS_DOC_INSTALL_DIR}/docs COMPONENT dev)
+file(GLOB KVIS_DOC_TEXTS ${PROJECT_SOURCE_DIR}/docs/*.md)
+set(KVIS_DOC_GOLDEN_PICTURES "")
+foreach(text ${KVIS_DOC_TEXTS})
+  file(STRINGS ${text} lines REGEX "\\.\\./tests/golden/[A-Za-z0-9_]+\\.png")
+  foreach(line ${lines})
+    string(REGEX MATCHALL "\\.\\./tests/golden/[A-Za-z0-9_]+\\.png" pictures "${line}")
+    foreach(picture ${pictures})
+      string(REPLACE "../tests/golden/" "" picture "${picture}")
+      list(APPEND KVIS_DOC_GOLDEN_PICTURES ${PROJECT_SOURCE_DIR}/tests/golden/${picture})
+    endforeach()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES KVIS_DOC_GOLDEN_PICTURES)
+install(FILES ${KVIS_DOC_GOLDEN_PICTURES} DESTINATION ${KVIS_DOC_INSTALL_DIR}/tests/golden COMPONENT dev)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/shopping DESTINATION ${KVIS_DOC_INSTALL_DIR}/examples COMPONENT dev)
+install(DIRECTORY ${KVIS_MAN3_GZ_DIR}/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT dev
+        FILES_MATCHING PATTERN "*.3.gz")
+# Each package's copyright and changelog, in its own documentation folder.
+set(KVIS_CHANGELOG_GZ ${PROJECT_BINARY_DIR}/package-doc/changelog.gz)
+add_custom_command(OUTPUT ${KVIS_CHANGELOG_GZ}
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/package-doc
+                   COMMAND sh -c "gzip -9n -c \"$0\" >\"$1\"" ${PROJECT_SOURCE_DIR}/docs/package/changelog
+                           ${KVIS_CHANGELOG_GZ}
+                   DEPENDS ${PROJECT_SOURCE_DIR}/docs/package/changelog VERBATIM)
+foreach(package_component "kvis|runtime" "kvis-dev|dev")
+  string(REPLACE "|" ";" fields "${package_component}")
+  list(GET fields 0 package)
+  list(GET fields 1 component)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/package/copyright ${KVIS_CHANGELOG_GZ}
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/docs/package/kvis-dev.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME kvis-dev COMPONENT dev)
+get_property(compressed_man_pages GLOBAL PROPERTY KVIS_COMPRESSED_MAN_PAGES)
+add_custom_target(package_documents ALL DEPENDS ${compressed_man_pages} ${KVIS_CHANGELOG_GZ})
 
 # ---------------------------------------------------------------- the kit
-install(FILES ${PROJECT_SOURCE_DIR}/client/kvis_client.h DESTINATION ${KVIS_INCLUDE_INSTALL_DIR}/client)
+install(FILES ${PROJECT_SOURCE_DIR}/client/kvis_client.h ${PROJECT_SOURCE_DIR}/client/kvis_constants.h
+              ${PROJECT_SOURCE_DIR}/client/kvis_text.h DESTINATION ${KVIS_INCLUDE_INSTALL_DIR}/client COMPONENT dev)
 install(FILES ${PROJECT_SOURCE_DIR}/shell/shell.h ${PROJECT_SOURCE_DIR}/shell/console.h
-        DESTINATION ${KVIS_INCLUDE_INSTALL_DIR}/shell)
-install(FILES ${PROJECT_SOURCE_DIR}/boot/boot.h DESTINATION ${KVIS_INCLUDE_INSTALL_DIR}/boot)
+        DESTINATION ${KVIS_INCLUDE_INSTALL_DIR}/shell COMPONENT dev)
+install(FILES ${PROJECT_SOURCE_DIR}/boot/boot.h DESTINATION ${KVIS_INCLUDE_INSTALL_DIR}/boot COMPONENT dev)
 
-install(TARGETS ${KVIS_KIT_LIBRARIES} EXPORT KVisTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(EXPORT KVisTargets NAMESPACE KVis:: DESTINATION ${KVIS_CMAKE_INSTALL_DIR})
+install(TARGETS ${KVIS_KIT_LIBRARIES} EXPORT KVisTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+# The installed libraries carry no debug information: most of their size,
+# and of every program linked against them.
+foreach(library ${KVIS_KIT_LIBRARIES})
+  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug
+                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:${library}>\"
+                  RESULT_VARIABLE stripped)
+                if(NOT stripped EQUAL 0)
+                  message(FATAL_ERROR \"could not strip the debug information of $<TARGET_FILE_NAME:${library}>\")
+                endif()" COMPONENT dev)
+endforeach()
+install(EXPORT KVisTargets NAMESPACE KVis:: DESTINATION ${KVIS_CMAKE_INSTALL_DIR} COMPONENT dev)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/KVisConfig.cmake.in
                               ${PROJECT_BINARY_DIR}/kit/KVisConfig.cmake
                               INSTALL_DESTINATION ${KVIS_CMAKE_INSTALL_DIR}
@@ -93,7 +170,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/kit/KVisConfigVersion.cma
                                  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/kit/KVisConfig.cmake ${PROJECT_BINARY_DIR}/kit/KVisConfigVersion.cmake
               ${CMAKE_CURRENT_LIST_DIR}/KVisProgram.cmake
-        DESTINATION ${KVIS_CMAKE_INSTALL_DIR})
+        DESTINATION ${KVIS_CMAKE_INSTALL_DIR} COMPONENT dev)
 
 # pkg-config: the prefix is found from the file's own place (${pcfiledir}).
 file(RELATIVE_PATH KVIS_PKGCONFIG_TO_PREFIX "/prefix/${KVIS_PKGCONFIG_INSTALL_DIR}" "/prefix")
@@ -107,4 +184,4 @@ foreach(library ${KVIS_KIT_LIBRARIES})
   string(APPEND KVIS_PKGCONFIG_LIBS " -l${output_name}")
 endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/kvis.pc.in ${PROJECT_BINARY_DIR}/kit/kvis.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/kit/kvis.pc DESTINATION ${KVIS_PKGCONFIG_INSTALL_DIR})
+install(FILES ${PROJECT_BINARY_DIR}/kit/kvis.pc DESTINATION ${KVIS_PKGCONFIG_INSTALL_DIR} COMPONENT dev)

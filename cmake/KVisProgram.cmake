@@ -12,6 +12,12 @@
 # compiled as C++20, and finds the driver's files in KVIS_DATA_DIR (set by
 # find_package(KVis): the installed kit's data directory) unless KVIS_HOME
 # says otherwise at run time.
+#
+# The function keeps the policies of CMake 3.20 whatever the calling project
+# asks for (a function runs with the policies in force where it is defined),
+# so that it configures without warnings in any project.
+cmake_policy(PUSH)
+cmake_policy(VERSION 3.20)
 function(kvis_add_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "ENTRY" "")
   set(sources ${arg_UNPARSED_ARGUMENTS})
@@ -56,3 +62,4 @@ int main() {
   target_link_libraries(${name} PRIVATE KVis::boot KVis::demo_shell KVis::kvis_client)
   target_compile_features(${name} PRIVATE cxx_std_20)
 endfunction()
+cmake_policy(POP)

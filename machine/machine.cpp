@@ -389,7 +389,7 @@ std::int64_t Machine::uptimeMs() {
 
 Result<std::vector<std::uint8_t>> Machine::readDriverFile(const std::string& name,
                                                           std::size_t maxBytes) const {
-    return machine::readDriverFile(settings_.home, name, maxBytes);
+    return machine::readDriverFile(settings_.home, settings_.homeSearched, name, maxBytes);
 }
 
 }  // namespace machine

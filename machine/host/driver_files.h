@@ -1,5 +1,6 @@
 // The driver's own files (Cursor.f16), read from its home directory on the
-// host. Failures name the file's path and say why.
+// host. Failures name the file's path and say why, and, when the home was
+// chosen by looking in several places (`searched`), name them all.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +12,8 @@
 
 namespace machine {
 
-Result<std::vector<std::uint8_t>> readDriverFile(const std::string& home, const std::string& name,
-                                                 std::size_t maxBytes);
+Result<std::vector<std::uint8_t>> readDriverFile(const std::string& home,
+                                                 const std::vector<std::string>& searched,
+                                                 const std::string& name, std::size_t maxBytes);
 
 }  // namespace machine

@@ -41,21 +41,34 @@ fs::path runningExecutable() {
 
 }  // namespace
 
-std::string chooseHome(const HomePlaces& places,
-                       const std::function<bool(const fs::path&)>& holdsDriverFiles) {
-    if (!places.programHome.empty() && holdsDriverFiles(places.programHome)) return places.programHome;
-    // Beside the program before the build tree: an installed copy is used
-    // with its own files even when it was installed under the build tree,
-    // and a program of the build tree has no share/kvis beside it.
-    if (!places.executable.empty()) {
-        const fs::path beside = (places.executable.parent_path() / places.binToData).lexically_normal();
-        if (holdsDriverFiles(beside)) return beside.string();
-    }
-    if (isInside(places.executable, places.buildTree)) return places.buildData.string();
-    return places.installedData.string();
+HomeChoice chooseHome(const HomePlaces& places,
+                      const std::function<bool(const fs::path&)>& holdsDriverFiles) {
+    HomeChoice choice;
+    auto holds = [&](const fs::path& dir) {
+        choice.searched.push_back(dir.string());
+        if (!holdsDriverFiles(dir)) return false;
+        choice.home = dir.string();
+        return true;
+    };
+    // Beside the program first: an installed copy is used with its own files
+    // even when it was built against a kit elsewhere or installed under the
+    // build tree, and a program of the build tree has no share/kvis beside it.
+    if (!places.executable.empty() &&
+        holds((places.executable.parent_path() / places.binToData).lexically_normal()))
+        return choice;
+    if (!places.programHome.empty() && holds(places.programHome)) return choice;
+    const bool inBuildTree = isInside(places.executable, places.buildTree);
+    if (holds(inBuildTree ? places.buildData : places.installedData)) return choice;
+    if (inBuildTree)
+        choice.home = places.buildData.string();
+    else if (!places.programHome.empty())
+        choice.home = places.programHome;
+    else
+        choice.home = places.installedData.string();
+    return choice;
 }
 
-std::string defaultHome(const std::string& programHome) {
+HomeChoice defaultHome(const std::string& programHome) {
     const HomePlaces places{programHome,         runningExecutable(),  KVIS_BUILD_TREE_DIR,
                             KVIS_BUILD_DATA_DIR, KVIS_BIN_TO_DATA_DIR, KVIS_INSTALLED_DATA_DIR};
     return chooseHome(places, [](const fs::path& dir) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace machine {
 
@@ -21,11 +22,19 @@ struct HomePlaces {
     std::filesystem::path installedData;  // the data directory of the configured prefix
 };
 
-// The first of: programHome when it holds the driver's files; the data
-// directory installed beside the executable when it holds them; buildData
-// for an executable inside buildTree; installedData (named even when
-// missing, so that the failure names where the files were expected).
-std::string chooseHome(const HomePlaces& places,
-                       const std::function<bool(const std::filesystem::path&)>& holdsDriverFiles);
+struct HomeChoice {
+    std::string home;                   // where the driver reads its files
+    std::vector<std::string> searched;  // every place looked in, in order
+};
+
+// The first of: the data directory installed beside the executable when it
+// holds the driver's files (a program installed with its own copy, or the
+// kit's programs in a moved prefix); programHome when it holds them; buildData
+// for an executable inside buildTree; installedData. When none holds them,
+// the home is the first place a program of its kind would have had them
+// (programHome, else installedData), and `searched` names every place, so
+// that the failure can say where the files were expected.
+HomeChoice chooseHome(const HomePlaces& places,
+                      const std::function<bool(const std::filesystem::path&)>& holdsDriverFiles);
 
 }  // namespace machine

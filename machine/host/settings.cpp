@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "machine/host/driver_home.h"
+
 namespace machine {
 
 namespace {
@@ -93,7 +95,9 @@ Result<Settings> parseSettings(const std::function<const char*(const char*)>& lo
         if (*v == 0) return invalid("KVIS_HOME", v, "a directory");
         s.home = v;
     } else {
-        s.home = defaultHome(programHome);
+        HomeChoice choice = defaultHome(programHome);
+        s.home = std::move(choice.home);
+        s.homeSearched = std::move(choice.searched);
     }
     if (const char* v = lookup("KVIS_VRAM")) {
         auto n = parseWholeNumber(v, 64, 1 << 20);

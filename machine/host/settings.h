@@ -32,6 +32,9 @@ struct Settings {
     bool driverResident = true;
     bool mousePresent = true;
     std::string home;  // the driver's own directory (Cursor.f16)
+    // Without KVIS_HOME: every place the driver's files were looked for, so
+    // that their absence can be told where they were expected.
+    std::vector<std::string> homeSearched;
     int videoMemoryKiB = 4096;
     ClockKind clock = ClockKind::Real;
     std::string scriptFile;
@@ -50,9 +53,10 @@ Result<Settings> parseSettings(const std::function<const char*(const char*)>& lo
                                const std::string& programHome = {});
 
 // The directory of the driver's own files when KVIS_HOME is not set:
-// `programHome` when it holds them, else the installed directory beside the
-// program's bin/, else data/ of the source tree for a program in the build
-// tree, else the configured installed directory (machine/host/driver_home.h).
-std::string defaultHome(const std::string& programHome = {});
+// the installed directory beside the program's bin/, else `programHome`, else
+// data/ of the source tree for a program in the build tree, else the
+// configured installed directory (machine/host/driver_home.h).
+struct HomeChoice;
+HomeChoice defaultHome(const std::string& programHome = {});
 
 }  // namespace machine

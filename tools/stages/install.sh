@@ -36,9 +36,11 @@ prefix="$work/prefix"
 expected_files=(
   bin/filepick bin/iconshow bin/bmpshow bin/textdemo bin/drawdemo
   share/kvis/Cursor.f16 share/kvis/images/flower16.bmp
-  share/man/man1/filepick.1 share/man/man1/iconshow.1 share/man/man1/bmpshow.1
-  share/man/man1/textdemo.1 share/man/man1/drawdemo.1 share/man/man7/kvis.7
-  include/kvis/client/kvis_client.h include/kvis/shell/shell.h include/kvis/shell/console.h
+  share/man/man1/filepick.1.gz share/man/man1/iconshow.1.gz share/man/man1/bmpshow.1.gz
+  share/man/man1/textdemo.1.gz share/man/man1/drawdemo.1.gz share/man/man7/kvis.7.gz
+  share/doc/kvis/copyright share/doc/kvis/changelog.gz share/doc/kvis-dev/copyright share/doc/kvis-dev/changelog.gz
+  include/kvis/client/kvis_client.h include/kvis/client/kvis_constants.h include/kvis/client/kvis_text.h
+  include/kvis/shell/shell.h include/kvis/shell/console.h
   include/kvis/boot/boot.h
   lib/libkvis_client.a lib/libkvis_demo_shell.a lib/libkvis_boot.a lib/libkvis_driver.a lib/libkvis_machine.a
   lib/libkvis_machine_dos.a lib/libkvis_machine_pc.a lib/libkvis_machine_display.a lib/libkvis_machine_host.a
@@ -165,28 +167,104 @@ for page in $(grep '^share/man/' "$work/installed.txt"); do
   [ -z "$warnings" ] || fail "man page $page: $warnings"
 done
 
-# ---- the Debian package: the same files under /usr, and what it depends on
+# ---- the Debian packages: kvis and kvis-dev hold together what the install
+# holds, depend on what they need, and lintian finds nothing to warn about
 if run_quiet cpack --config build/CPackConfig.cmake -B "$work/package"; then
-  deb=$(ls "$work"/package/kvis_*.deb 2>/dev/null | head -1)
-  if [ -z "$deb" ]; then
-    fail "cpack made no .deb"
+  runtime_deb=$(ls "$work"/package/kvis_*.deb 2>/dev/null | head -1)
+  dev_deb=$(ls "$work"/package/kvis-dev_*.deb 2>/dev/null | head -1)
+  if [ -z "$runtime_deb" ] || [ -z "$dev_deb" ]; then
+    fail "cpack did not make both kvis and kvis-dev: $(ls "$work/package")"
   else
-    dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | sort >"$work/package.txt"
+    for deb in "$runtime_deb" "$dev_deb"; do
+      dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||'
+    done | sort >"$work/package.txt"
     if ! diff -u "$work/installed.txt" "$work/package.txt" >"$work/package.diff"; then
-      fail "the package does not hold what the install holds: $(cat "$work/package.diff")"
+      fail "the packages do not hold what the install holds: $(cat "$work/package.diff")"
     fi
-    depends=$(dpkg-deb -f "$deb" Depends)
+    depends=$(dpkg-deb -f "$runtime_deb" Depends)
     for needed in libsdl2 libpng zlib1g console-data console-setup-linux; do
-      [[ "$depends" == *"$needed"* ]] || fail "the package does not depend on $needed (Depends: $depends)"
+      [[ "$depends" == *"$needed"* ]] || fail "kvis does not depend on $needed (Depends: $depends)"
+    done
+    dev_depends=$(dpkg-deb -f "$dev_deb" Depends)
+    for needed in "kvis (=" libsdl2-dev libx11-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev pkg-config; do
+      [[ "$dev_depends" == *"$needed"* ]] || fail "kvis-dev does not depend on $needed (Depends: $dev_depends)"
     done
     # The packaged programs find their data under the unpacked /usr too.
-    dpkg-deb -x "$deb" "$work/unpacked"
+    dpkg-deb -x "$runtime_deb" "$work/unpacked"
+    dpkg-deb -x "$dev_deb" "$work/unpacked"
     prefix="$work/unpacked/usr" run_installed drawdemo "${scripts[drawdemo]}" &&
       grep -q '^0x64 AX=0A00 BX=0000 -> AX=0000 ' "$work/drawdemo.trace" ||
       fail "drawdemo from the unpacked package did not start"
+    # A program built against the unpacked kit is small: the libraries carry
+    # no debug information.
+    if run_quiet cmake -S "$work/hello" -B "$work/hello-packaged" -DCMAKE_PREFIX_PATH="$work/unpacked/usr" &&
+      run_quiet cmake --build "$work/hello-packaged"; then
+      size=$(stat -c %s "$work/hello-packaged/hello")
+      ((size < 1048576)) || fail "a program built against kvis-dev is $size bytes, not under 1 MiB"
+    else
+      fail "a program did not build against the unpacked kvis-dev"
+    fi
+    if command -v lintian >/dev/null; then
+      lintian --tag-display-limit 0 "$runtime_deb" "$dev_deb" >"$work/lintian.txt" 2>&1
+      if grep -q '^[EW]: ' "$work/lintian.txt"; then
+        fail "lintian: $(grep '^[EW]: ' "$work/lintian.txt")"
+      fi
+    else
+      fail "lintian is not installed (tools/setup.sh installs it)"
+    fi
   fi
 else
   fail "cpack"
+fi
+
+# ---- the quick starts of the README and the guide, typed in as written:
+# each configures with no CMake warning, builds, and (where the document runs
+# it) runs headless through a key press to exit code 0. `~/kvis` in the
+# commands is the moved kit.
+quick="$work/quickstarts"
+mkdir -p "$quick/home"
+ln -s "$prefix" "$quick/home/kvis"
+printf 'key SPACE\n' >"$quick/press-a-key.txt"
+no_cmake_warnings() {  # log: fails when CMake warned while configuring
+  ! grep -q 'CMake \(Deprecation \)\?Warning' "$1"
+}
+while read -r folder; do
+  [ -f "$folder/commands.sh" ] || continue
+  if ! (cd "$folder" && env -u KVIS_HOME -u PKG_CONFIG_PATH HOME="$quick/home" KVIS_DISPLAY=headless \
+    KVIS_SCRIPT="$quick/press-a-key.txt" timeout 300 bash commands.sh >"$folder/log.txt" 2>&1); then
+    fail "guide quick start $(basename "$folder") does not work as written: $(tail -20 "$folder/log.txt")"
+  elif ! no_cmake_warnings "$folder/log.txt"; then
+    fail "guide quick start $(basename "$folder") gives CMake warnings: $(grep -A4 'CMake.*Warning' "$folder/log.txt" | head -20)"
+  fi
+done < <(python3 tools/quickstarts.py docs/guide.md "$quick/guide" || fail "no quick starts found in docs/guide.md")
+readme_start=$(python3 tools/quickstarts.py README.md "$quick/readme" | head -1)
+if [ -z "$readme_start" ]; then
+  fail "no CMakeLists.txt found in the README"
+else
+  cp examples/shopping/shopping.cpp "$readme_start/"
+  if ! (cd "$readme_start" && cmake -S . -B build -DCMAKE_PREFIX_PATH="$prefix" >log.txt 2>&1 &&
+    cmake --build build >>log.txt 2>&1); then
+    fail "the README's CMakeLists.txt does not build: $(tail -20 "$readme_start/log.txt")"
+  elif ! no_cmake_warnings "$readme_start/log.txt"; then
+    fail "the README's CMakeLists.txt gives CMake warnings: $(grep -A4 'CMake.*Warning' "$readme_start/log.txt" | head -20)"
+  fi
+fi
+
+# ---- the documents and the man(3) pages are installed, and man finds them
+for doc in share/doc/kvis/docs/guide.md share/doc/kvis/docs/reference.md share/doc/kvis/docs/machine.md \
+  share/doc/kvis/examples/shopping/shopping.cpp share/man/man3/kvBox.3.gz share/man/man3/kvis_client.3.gz; do
+  grep -qx "$doc" "$work/installed.txt" || fail "not installed: $doc"
+done
+manpath_work="$work/manindex"
+mkdir -p "$manpath_work"
+cp -r "$prefix/share/man" "$manpath_work/"
+if mandb -q -u "$manpath_work/man" >/dev/null 2>&1; then
+  found=$(MANPATH="$manpath_work/man" apropos kvis 2>/dev/null | grep -c '(3)')
+  procedures=$(grep -c '^share/man/man3/kv[A-Z].*\.3\.gz$' "$work/installed.txt")
+  [ "$found" -gt "$procedures" ] ||
+    fail "man -k kvis lists $found pages of section 3, not every procedure ($procedures) and the kit's pages"
+else
+  fail "mandb could not index the installed man pages"
 fi
 
 if ((failures)); then

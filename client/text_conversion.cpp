@@ -1,6 +1,6 @@
 // The kit's text conversion: the machine's own code page 850 codec.
 #include "client/kvis_text.h"
-#include "machine/pc/codepage.h"
+#include "machine/base/codepage.h"
 
 namespace kvis {
 

@@ -37,8 +37,73 @@
   const tracePanel = document.getElementById('trace-panel');
   const traceText = document.getElementById('trace');
 
-  // The module is compiled once; every run instantiates it afresh.
-  const compiled = WebAssembly.compileStreaming(fetch('kvis.wasm'));
+  // ------------------------------------------------------------- loading
+  // The module is fetched and compiled once; every run instantiates it
+  // afresh. Whatever goes wrong on the way ends in words the user can read:
+  // a page opened from file://, a browser without WebAssembly, a missing
+  // file, a server that sends the module under another type, a module that
+  // does not compile.
+  function whyNotLoadable() {
+    if (location.protocol === 'file:')
+      return 'This page was opened from a file: browsers load its WebAssembly only over http. ' +
+             'Serve its folder, for example with python3 -m http.server --bind 127.0.0.1, and open that address.';
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.compile !== 'function')
+      return 'This browser has no WebAssembly, which the virtual PC needs.';
+    if (typeof createKvis !== 'function')
+      return 'kvis.js, the virtual PC\'s loader, could not be loaded from the server.';
+    return null;
+  }
+
+  function showProgress(received, total) {
+    const kb = (n) => Math.round(n / 1024).toLocaleString();
+    status.textContent = total > 0 ? `Loading the virtual PC: ${kb(received)} of ${kb(total)} KB.`
+                                   : `Loading the virtual PC: ${kb(received)} KB.`;
+    document.body.dataset.loaded = String(received);
+  }
+
+  // The module's bytes with progress, then its compilation. A server that
+  // sends another type than application/wasm only costs the streaming
+  // compilation, not the run.
+  async function loadModule() {
+    const problem = whyNotLoadable();
+    if (problem) throw new Error(problem);
+    let response;
+    try {
+      response = await fetch('kvis.wasm');
+    } catch (error) {
+      throw new Error(`kvis.wasm could not be fetched (${error.message}): the server may have gone.`);
+    }
+    if (!response.ok) throw new Error(`kvis.wasm could not be fetched: the server answered ${response.status} ${response.statusText}.`);
+    const total = Number(response.headers.get('content-length')) || 0;
+    const parts = [];
+    let received = 0;
+    if (response.body && response.body.getReader) {
+      const reader = response.body.getReader();
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        parts.push(value);
+        received += value.length;
+        if (!current || current.loading) showProgress(received, total);
+      }
+    } else {
+      parts.push(new Uint8Array(await response.arrayBuffer()));
+    }
+    const bytes = new Uint8Array(received || parts[0].length);
+    let at = 0;
+    for (const part of parts) { bytes.set(part, at); at += part.length; }
+    try {
+      return await WebAssembly.compile(bytes);
+    } catch (error) {
+      const type = response.headers.get('content-type') || 'no type';
+      throw new Error(`kvis.wasm did not compile (${error.message}); the server sent ${bytes.length} bytes as ${type}.`);
+    }
+  }
+  let compiled = null;
+  function loadedModule() {
+    if (!compiled) compiled = loadModule();
+    return compiled;
+  }
 
   let current = null;   // the run in progress, or null
   let lastProgram = null;
@@ -181,6 +246,8 @@
     stop() {
       this.stopping = true;
       this.wakeUp();
+      // Stopped before the machine was built: nothing will call back.
+      if (this.loading && this.onHalt) this.onHalt(0);
     }
   }
 
@@ -221,7 +288,7 @@
       button.classList.toggle('current', button.dataset.program === program);
     againButton.disabled = true;
     stopButton.disabled = false;
-    status.textContent = `${program} is running.`;
+    status.textContent = `Loading ${program}…`;
     setState('running');
     canvas.focus({ preventScroll: true });
 
@@ -232,7 +299,18 @@
       afterRun(run, module, code, why);
     };
     run.onHalt = (code) => finished(code, '');
-    const wasm = await compiled;
+    let wasm;
+    run.loading = true;
+    try {
+      wasm = await loadedModule();
+    } catch (error) {
+      run.loading = false;
+      if (!run.ended) loadFailed(run, error.message);
+      return;
+    }
+    run.loading = false;
+    if (run.ended) return;  // stopped, or another program chosen, while loading
+    status.textContent = `${program} is running.`;
     try {
       module = await createKvis({
         arguments: [program],
@@ -318,6 +396,24 @@
     }
   }
 
+  // The virtual PC cannot be had: say why, and leave the page as it was, so
+  // that the user can mend the cause and reload, or go back.
+  function loadFailed(run, why) {
+    run.ended = true;
+    current = null;
+    pendingStart = null;
+    compiled = null;  // a reload of the page, or the next click, tries again
+    run.channel.port1.close();
+    run.channel.port2.close();
+    setState('failed');
+    againButton.disabled = false;
+    stopButton.disabled = true;
+    status.textContent = `${run.program} could not start.`;
+    refusal.textContent = why;
+    refusal.hidden = false;
+    canvas.blur();
+  }
+
   function showRefusal(text) {
     refusal.textContent = text;
     refusal.hidden = false;
@@ -358,6 +454,12 @@
     const [x, y] = screenPoint(event);
     send([EV_UP, x, y, event.button, modifiers(event)]);
   });
+  // A press the browser takes over (a scroll or zoom gesture, a lost
+  // capture) ends as a release where it was, so no button stays held.
+  canvas.addEventListener('pointercancel', (event) => {
+    const [x, y] = screenPoint(event);
+    send([EV_UP, x, y, 0, 0]);
+  });
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
   // The wheel in whole notches, as the SDL window has it. A mouse's notch is
   // one event (100 pixels in Chromium, 3 lines in Firefox, more or less
@@ -386,7 +488,21 @@
     if (notches > 0) send([EV_WHEEL, pixels < 0 ? notches : -notches, 0, 0, modifiers(event)]);
   }, { passive: false });
 
+  // The canvas takes the keyboard only while a program runs in it: then TAB,
+  // the arrows and Esc are the program's, and F6 (which no program gets)
+  // moves the focus on to the page's buttons. With no program running every
+  // key is the browser's.
+  function programHasKeyboard() {
+    return current !== null && !current.ended && !current.loading;
+  }
   canvas.addEventListener('keydown', (event) => {
+    if (event.key === 'F6') {
+      event.preventDefault();
+      (stopButton.disabled ? againButton.disabled ? document.querySelector('#programs button') : againButton
+                           : stopButton).focus();
+      return;
+    }
+    if (!programHasKeyboard()) return;
     const mods = modifiers(event);
     const special = SPECIAL_KEYS.indexOf(event.key);
     const characters = [...event.key];
@@ -409,6 +525,18 @@
   stopButton.addEventListener('click', () => { if (current) current.stop(); });
 
   fitCanvas();
+  // Loading starts with the page; a failure is told at once, and the next
+  // program chosen tries again.
+  loadedModule().then(() => {
+    if (!current && refusal.hidden) status.textContent = 'Choose a program.';
+  }, (error) => {
+    compiled = null;
+    if (current) return;  // the run that waits for it tells it
+    status.textContent = 'The virtual PC could not be loaded.';
+    refusal.textContent = error.message;
+    refusal.hidden = false;
+    setState('failed');
+  });
   context.fillStyle = '#000';
   context.fillRect(0, 0, canvas.width, canvas.height);
   const wanted = new URLSearchParams(location.search).get('program');

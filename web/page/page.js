@@ -111,6 +111,18 @@
   // Until the pointer is seen leaving the canvas, it counts as over it.
   let pointerOverCanvas = true;
 
+  // A text from the address or the machine, fit to show: characters that
+  // turn the direction of the text around (which would reverse the rest of
+  // a message) shown as their code, and a very long text cut, so that a
+  // value in the address can neither disguise nor stretch the page.
+  const MOST_SHOWN = 300;
+  function readable(text) {
+    const shown = String(text).replace(/[\u061C\u200E\u200F\u202A-\u202E\u2066-\u2069]/g,
+      (c) => `\\u${c.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`);
+    return shown.length > MOST_SHOWN ? shown.slice(0, MOST_SHOWN) + ` … (${shown.length - MOST_SHOWN} more characters)`
+                                     : shown;
+  }
+
   function setState(state) {
     document.body.dataset.state = state;
   }
@@ -139,16 +151,24 @@
     return { env, script };
   }
 
+  // Whole device pixels per screen pixel where the screen fits at one at
+  // least, into the room the page leaves below its header (the whole
+  // display in full screen); below one device pixel only where it must.
   function screenScale() {
     const fixed = Number.parseInt(new URLSearchParams(location.search).get('scale'), 10);
     if (fixed >= 1 && fixed <= 16) return { css: fixed, device: fixed };
-    // The largest whole number of device pixels per screen pixel that fits.
     const ratio = window.devicePixelRatio || 1;
     const stage = document.getElementById('stage');
-    const width = Math.max(stage.clientWidth - 16, 100);
-    const height = Math.max(window.innerHeight * 0.8, 100);
-    const device = Math.max(1, Math.floor(Math.min(width * ratio / canvas.width, height * ratio / canvas.height)));
-    return { css: device / ratio, device };
+    const full = document.fullscreenElement === stage;
+    const width = full ? window.innerWidth : Math.max(stage.clientWidth - 16, 100);
+    const above = full ? 0 : Math.min(stage.getBoundingClientRect().top + window.scrollY, window.innerHeight / 2);
+    const height = Math.max(window.innerHeight - above - (full ? 0 : 24), 100);
+    const fits = Math.min(width * ratio / canvas.width, height * ratio / canvas.height);
+    if (fits >= 1) {
+      const device = Math.floor(fits);
+      return { css: device / ratio, device };
+    }
+    return { css: fits / ratio, device: fits };
   }
 
   function fitCanvas() {
@@ -318,7 +338,7 @@
         print: (line) => appendLine(line),
         printErr: (line) => {
           run.lastError = line;
-          appendLine(line, 'err');
+          appendLine(readable(line), 'err');
         },
         stdin: () => null,
         preRun: [(m) => {
@@ -357,7 +377,7 @@
     let text = `${run.program} ended`;
     if (run.stopping) text += ' (stopped)';
     else if (code !== 0) text += ` with exit code ${code}` + (why || run.lastError ? `: ${why || run.lastError}` : '');
-    status.textContent = text + '.';
+    status.textContent = readable(text + '.');
     if (module) collectFiles(module);
     if (pendingStart) {
       const next = pendingStart;
@@ -409,13 +429,13 @@
     againButton.disabled = false;
     stopButton.disabled = true;
     status.textContent = `${run.program} could not start.`;
-    refusal.textContent = why;
+    refusal.textContent = readable(why);
     refusal.hidden = false;
     canvas.blur();
   }
 
   function showRefusal(text) {
-    refusal.textContent = text;
+    refusal.textContent = readable(text);
     refusal.hidden = false;
     status.textContent = 'Nothing was started.';
     setState(current ? document.body.dataset.state : 'idle');
@@ -519,6 +539,37 @@
   });
 
   // ------------------------------------------------------------- buttons
+  const shotButton = document.getElementById('shot');
+  const fullButton = document.getElementById('full');
+  let shotsSaved = 0;
+  shotButton.addEventListener('click', () => {
+    canvas.toBlob((blob) => {
+      if (!blob) return;
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = `${lastProgram || 'screen'}-${++shotsSaved}.png`;
+      document.body.append(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    }, 'image/png');
+  });
+  const stageElement = document.getElementById('stage');
+  if (!stageElement.requestFullscreen) fullButton.hidden = true;
+  fullButton.addEventListener('click', () => {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else {
+      stageElement.requestFullscreen().then(() => canvas.focus({ preventScroll: true }), (error) => {
+        status.textContent = readable(`Full screen was refused: ${error.message}`);
+      });
+    }
+  });
+  document.addEventListener('fullscreenchange', () => {
+    fullButton.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+    fitCanvas();
+  });
+
   for (const button of document.querySelectorAll('#programs [data-program]'))
     button.addEventListener('click', () => start(button.dataset.program));
   againButton.addEventListener('click', () => { if (lastProgram) start(lastProgram); });

@@ -2,9 +2,12 @@
 // screen, a screen larger than the window, and refusals of hostile address
 // values shown harmlessly.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { PAGE_URL, canvasImage, launchBrowser, readPng, waitForState } from './support.mjs';
+import { PAGE_URL, SOURCE_DIR, canvasImage, launchBrowser, pagePoint, readPng, waitForState } from './support.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -76,4 +79,42 @@ test('a refused value that turns the text around or runs for pages is shown harm
   assert.ok(await second.evaluate(() => document.scrollingElement.scrollWidth <= window.innerWidth),
             'the page grew wider than the window');
   await second.context().close();
+});
+
+test('typed through the page\'s own keys and text field, textdemo shows what the keyboard would give', async () => {
+  const scratch = mkdtempSync(join(tmpdir(), 'kvis-page-keys-'));
+  const data = join(SOURCE_DIR, 'data');
+  writeFileSync(join(scratch, 'script.txt'), 'pick 220 160 1\ntype K\u00e4se 1\nkey TAB\nshot typed.png\nkey SPACE\n');
+  const native = spawnSync(join(process.env.KVIS_NATIVE_BIN_DIR || join(SOURCE_DIR, 'build', 'demos'), 'textdemo'), [], {
+    cwd: scratch,
+    env: { PATH: process.env.PATH, KVIS_DISPLAY: 'headless', KVIS_DRIVES: `C=${data}`, KVIS_HOME: data,
+           KVIS_SCRIPT: join(scratch, 'script.txt') },
+    encoding: 'utf8',
+    timeout: 60000,
+  });
+  assert.equal(native.status, 0, native.stderr);
+  const expected = readPng(readFileSync(join(scratch, 'typed.png')));
+  rmSync(scratch, { recursive: true, force: true });
+
+  const page = await open('?program=textdemo');
+  await waitForState(page, 'waiting', 60000);
+  await page.mouse.click(...await pagePoint(page, 300, 171));  // the chooser's first row
+  await waitForState(page, 'waiting', 60000);
+  await page.fill('#typing', 'K\u00e4se 1');
+  await page.click('#keys button[data-key="Tab"]');
+  await waitForState(page, 'waiting', 60000);
+  // The drawn pointer shows while the host's is over the canvas: bring it
+  // back to where the program put it (the keys lie outside the canvas).
+  const framesBefore = Number(await page.evaluate(() => document.getElementById('screen').dataset.frames));
+  await page.mouse.move(...await pagePoint(page, 10, 10));
+  await page.waitForFunction((n) => Number(document.getElementById('screen').dataset.frames) > n, framesBefore);
+  await waitForState(page, 'waiting', 60000);
+  const shown = await canvasImage(page);
+  let differing = 0;
+  for (let i = 0; i < shown.pixels.length; ++i) if (expected.pixels[i] !== shown.pixels[i]) ++differing;
+  assert.equal(differing, 0, 'the page\'s screen differs from the native run\'s');
+  await page.click('#keys button[data-text=" "]');
+  await waitForState(page, 'ended', 60000);
+  assert.equal(await page.evaluate(() => document.body.dataset.exitCode), '0');
+  await page.context().close();
 });

@@ -528,6 +528,8 @@
     const characters = [...event.key];
     if (special >= 0) {
       send([EV_SPECIAL, special, 0, 0, mods]);
+    } else if (event.ctrlKey && event.shiftKey && event.key.toLowerCase() === 'v') {
+      return;  // the browser's paste: typed in by the paste handler
     } else if (event.ctrlKey && !event.altKey && /^[a-z]$/i.test(event.key)) {
       send([EV_CTRL, event.key.toLowerCase().charCodeAt(0), 0, 0, mods]);
     } else if (characters.length === 1) {
@@ -536,6 +538,45 @@
       return;  // Shift, Dead, F-keys...: nothing for the program
     }
     event.preventDefault();
+  });
+
+  // The on-screen keys and the text field send what a keyboard would, to a
+  // running program; the field takes a phone's keyboard (input events, which
+  // arrive without keydown) and pasted text alike, character by character.
+  for (const button of document.querySelectorAll('#keys button')) {
+    // A tap on a key leaves the focus where it was: on the canvas.
+    button.addEventListener('pointerdown', (event) => event.preventDefault());
+    button.addEventListener('click', () => {
+      if (!programHasKeyboard()) return;
+      if (button.dataset.key) send([EV_SPECIAL, SPECIAL_KEYS.indexOf(button.dataset.key), 0, 0, 0]);
+      else for (const c of button.dataset.text) send([EV_TEXT, c.codePointAt(0), 0, 0, 0]);
+    });
+  }
+  function typeText(text) {
+    if (!programHasKeyboard()) return;
+    for (const c of text) {
+      if (c === '\n') send([EV_SPECIAL, SPECIAL_KEYS.indexOf('Enter'), 0, 0, 0]);
+      else if (c === '\t') send([EV_SPECIAL, SPECIAL_KEYS.indexOf('Tab'), 0, 0, 0]);
+      else if (c >= ' ') send([EV_TEXT, c.codePointAt(0), 0, 0, 0]);
+    }
+  }
+  const typing = document.getElementById('typing');
+  typing.addEventListener('input', () => {
+    typeText(typing.value);
+    typing.value = '';
+  });
+  typing.addEventListener('keydown', (event) => {
+    const special = ['Enter', 'Backspace', 'Tab', 'Escape'].includes(event.key) ? SPECIAL_KEYS.indexOf(event.key) : -1;
+    if (special < 0 || !programHasKeyboard()) return;
+    send([EV_SPECIAL, special, 0, 0, modifiers(event)]);
+    event.preventDefault();
+  });
+  // Paste onto the canvas: typed in, as the keys would type it.
+  canvas.addEventListener('paste', (event) => {
+    const text = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
+    if (!text || !programHasKeyboard()) return;
+    event.preventDefault();
+    typeText(text);
   });
 
   // ------------------------------------------------------------- buttons

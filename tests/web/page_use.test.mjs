@@ -118,3 +118,22 @@ test('typed through the page\'s own keys and text field, textdemo shows what the
   assert.equal(await page.evaluate(() => document.body.dataset.exitCode), '0');
   await page.context().close();
 });
+
+test('files chosen on the page are drive D of the next run: filepick lists and picks one by its short name', async () => {
+  const page = await open('');
+  await waitForState(page, 'idle');
+  await page.setInputFiles('#mine-files', {
+    name: 'picture-of-the-day.bmp', mimeType: 'image/bmp',
+    buffer: readFileSync(join(SOURCE_DIR, 'data', 'images', 'flower16.bmp')),
+  });
+  await page.waitForFunction(() => document.getElementById('mine-list').textContent.startsWith('1 file'));
+  const script = 'pick 220 160 1\npick 120 120 3\npick 220 120 1\npress 120 425\n';
+  await page.evaluate((s) => history.replaceState(null, '', `?script=${encodeURIComponent(s)}`), script);
+  await page.click('button[data-program="filepick"]');
+  await waitForState(page, 'ended', 60000);
+  const text = await page.evaluate(() => document.getElementById('terminal').textContent);
+  assert.match(text, /You selected:\s+PICTUR~1\.BMP/);
+  assert.equal(await page.evaluate(() => document.body.dataset.exitCode), '0');
+  assert.equal(await page.isHidden('#written'), true, 'filepick writes nothing');
+  await page.context().close();
+});

@@ -19,6 +19,9 @@
   const SCRIPT_FILE = PAGE_DIR + '/script.txt';
   const TRACE_FILE = PAGE_DIR + '/trace.txt';
   const DISK_DIR = '/disk';
+  // The user's own files, drive D of every run while the page keeps them.
+  const MINE_DIR = '/mine';
+  const mine = new Map();  // path inside drive D ('PICS/a.bmp') -> bytes
 
   // Event records shared with machine/host/display/display_canvas.cpp.
   const EV_MOVE = 1, EV_DOWN = 2, EV_UP = 3, EV_WHEEL = 4, EV_SPECIAL = 5, EV_TEXT = 6, EV_CTRL = 7;
@@ -130,7 +133,7 @@
   // ------------------------------------------------------------ settings
   // The machine's environment for a run, or a refusal in words.
   function settingsFromAddress(params) {
-    const env = { KVIS_DRIVES: 'C=' + DISK_DIR };
+    const env = { KVIS_DRIVES: 'C=' + DISK_DIR + (mine.size ? `;D=${MINE_DIR}` : '') };
     let script = null;
     for (const [name, value] of params) {
       if (name === 'program') continue;
@@ -344,6 +347,7 @@
         preRun: [(m) => {
           run.startedAt = performance.now();  // the module is ready; the PC boots
           m.FS.mkdir(PAGE_DIR);
+          writeMine(m.FS);
           if (settings.script !== null) m.FS.writeFile(SCRIPT_FILE, settings.script);
           Object.assign(m.ENV, settings.env);
           m.FS.chdir(DISK_DIR);
@@ -378,7 +382,10 @@
     if (run.stopping) text += ' (stopped)';
     else if (code !== 0) text += ` with exit code ${code}` + (why || run.lastError ? `: ${why || run.lastError}` : '');
     status.textContent = readable(text + '.');
-    if (module) collectFiles(module);
+    if (module) {
+      collectFiles(module);
+      collectWritten(module);
+    }
     if (pendingStart) {
       const next = pendingStart;
       pendingStart = null;
@@ -577,6 +584,101 @@
     if (!text || !programHasKeyboard()) return;
     event.preventDefault();
     typeText(text);
+  });
+
+  // ------------------------------------------------------------- your files
+  const mineList = document.getElementById('mine-list');
+  const mineClear = document.getElementById('mine-clear');
+  const written = document.getElementById('written');
+  const writtenList = document.getElementById('written-list');
+  // A file's path inside drive D: the folder's own name stays as the top
+  // directory; nothing may climb out of the drive.
+  function minePath(file) {
+    const parts = (file.webkitRelativePath || file.name).split('/').filter((p) => p && p !== '.' && p !== '..');
+    return parts.join('/');
+  }
+  async function addMine(files) {
+    for (const file of files) {
+      const path = minePath(file);
+      if (path) mine.set(path, new Uint8Array(await file.arrayBuffer()));
+    }
+    showMine();
+  }
+  function showMine() {
+    mineClear.disabled = mine.size === 0;
+    if (!mine.size) {
+      mineList.textContent = 'No files of yours.';
+      return;
+    }
+    const names = [...mine.keys()];
+    const bytes = [...mine.values()].reduce((n, b) => n + b.length, 0);
+    mineList.textContent = readable(`${names.length} file${names.length === 1 ? '' : 's'} ` +
+                                    `(${Math.ceil(bytes / 1024)} KB) on drive D from the next run: ` +
+                                    names.slice(0, 8).join(', ') + (names.length > 8 ? ', …' : ''));
+  }
+  function writeMine(fs) {
+    if (!mine.size) return;
+    fs.mkdir(MINE_DIR);
+    for (const [path, bytes] of mine) {
+      const parts = path.split('/');
+      let dir = MINE_DIR;
+      for (const part of parts.slice(0, -1)) {
+        dir += '/' + part;
+        if (!fs.analyzePath(dir).exists) fs.mkdir(dir);
+      }
+      fs.writeFile(`${MINE_DIR}/${path}`, bytes);
+    }
+  }
+  // What a program wrote on drive D: files new or changed, to download.
+  function collectWritten(module) {
+    writtenList.textContent = '';
+    written.hidden = true;
+    const fs = module.FS;
+    if (!mine.size || !fs.analyzePath(MINE_DIR).exists) return;
+    const walk = (dir, prefix) => {
+      for (const name of fs.readdir(dir)) {
+        if (name === '.' || name === '..') continue;
+        const full = `${dir}/${name}`;
+        const path = prefix ? `${prefix}/${name}` : name;
+        if (fs.isDir(fs.stat(full).mode)) {
+          walk(full, path);
+          continue;
+        }
+        const bytes = fs.readFile(full);
+        const before = mine.get(path);
+        if (before && before.length === bytes.length && before.every((b, i) => b === bytes[i])) continue;
+        const item = document.createElement('li');
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(new Blob([bytes]));
+        link.download = name;
+        link.textContent = readable(`${path} (${bytes.length} bytes)`);
+        item.append(link);
+        writtenList.append(item);
+        written.hidden = false;
+      }
+    };
+    try {
+      walk(MINE_DIR, '');
+    } catch (error) {
+      appendLine(`(drive D could not be read after the run: ${error})`, 'note');
+    }
+  }
+  document.getElementById('mine-files').addEventListener('change', (event) => addMine(event.target.files));
+  document.getElementById('mine-folder').addEventListener('change', (event) => addMine(event.target.files));
+  mineClear.addEventListener('click', () => {
+    mine.clear();
+    showMine();
+  });
+  const stage = document.getElementById('stage');
+  stage.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    stage.classList.add('dropping');
+  });
+  stage.addEventListener('dragleave', () => stage.classList.remove('dropping'));
+  stage.addEventListener('drop', (event) => {
+    event.preventDefault();
+    stage.classList.remove('dropping');
+    if (event.dataTransfer && event.dataTransfer.files.length) addMine(event.dataTransfer.files);
   });
 
   // ------------------------------------------------------------- buttons

@@ -126,6 +126,11 @@
                                      : shown;
   }
 
+  // A text as the string of its UTF-8 bytes, one character a byte.
+  function utf8Bytes(text) {
+    return Array.from(new TextEncoder().encode(text), (b) => String.fromCharCode(b)).join('');
+  }
+
   function setState(state) {
     document.body.dataset.state = state;
   }
@@ -349,7 +354,9 @@
           m.FS.mkdir(PAGE_DIR);
           writeMine(m.FS);
           if (settings.script !== null) m.FS.writeFile(SCRIPT_FILE, settings.script);
-          Object.assign(m.ENV, settings.env);
+          // The environment reaches the machine a byte a character: give it
+          // the value's UTF-8 bytes, as a native environment holds them.
+          for (const [name, value] of Object.entries(settings.env)) m.ENV[name] = utf8Bytes(value);
           m.FS.chdir(DISK_DIR);
         }],
         instantiateWasm: (imports, receive) => {

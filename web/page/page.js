@@ -49,7 +49,7 @@
   function whyNotLoadable() {
     if (location.protocol === 'file:')
       return 'This page was opened from a file: browsers load its WebAssembly only over http. ' +
-             'Serve its folder, for example with python3 -m http.server --bind 127.0.0.1, and open that address.';
+             'Serve its folder, for example with tools/serve_page.py build-web/site, and open the address it prints.';
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.compile !== 'function')
       return 'This browser has no WebAssembly, which the virtual PC needs.';
     if (typeof createKvis !== 'function')
@@ -77,7 +77,11 @@
       throw new Error(`kvis.wasm could not be fetched (${error.message}): the server may have gone.`);
     }
     if (!response.ok) throw new Error(`kvis.wasm could not be fetched: the server answered ${response.status} ${response.statusText}.`);
-    const total = Number(response.headers.get('content-length')) || 0;
+    // The body arrives decoded: a compressed download is counted against
+    // the decoded size where the server tells it (tools/serve_page.py does).
+    const encoded = (response.headers.get('content-encoding') || 'identity') !== 'identity';
+    const total = Number(response.headers.get('x-decoded-length')) ||
+                  (encoded ? 0 : Number(response.headers.get('content-length')) || 0);
     const parts = [];
     let received = 0;
     if (response.body && response.body.getReader) {

@@ -3,7 +3,7 @@
 # Debian's emscripten) into a folder of static files: BUILD_DIR/site
 # (BUILD_DIR is build-web unless given). Serve that folder from localhost
 # (a .wasm does not load from file://), e.g.
-#   python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web/site
+#   tools/serve_page.py --port 8000 build-web/site
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${1:-build-web}"

@@ -62,6 +62,30 @@ test('from opening the page to the mode chooser drawn: under 1 s on localhost', 
   assert.ok(median(times) < 1000);
 });
 
+// A slow link as a phone on the move has it: 1.6 Mbit/s, 150 ms each way,
+// through Chromium's own throttling; the site served compressed, as the
+// README serves it. Printed, with the target of 3 s.
+test('from opening the page to the mode chooser drawn over a 1.6 Mbit/s link', async () => {
+  const times = [];
+  for (let i = 0; i < 3; ++i) {
+    const context = await browser.newContext({ viewport: { width: 1400, height: 1200 } });
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', {
+      offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8,
+    });
+    await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+    const started = Date.now();
+    await page.goto(`${process.env.KVIS_PAGE_URL || 'http://127.0.0.1:8000/'}?program=filepick`);
+    await waitForState(page, 'waiting', 120000);
+    times.push(Date.now() - started);
+    await context.close();
+  }
+  report(`page open to mode chooser drawn over 1.6 Mbit/s and 150 ms: median ${median(times).toFixed(0)} ms ` +
+         `of ${times.join(', ')} (target: under 3000 ms)`);
+});
+
 test('a waiting program uses no CPU: no busy loop between the browser\'s frames', async () => {
   const page = await openPage(browser, '?program=filepick');
   await waitForState(page, 'waiting');

@@ -51,6 +51,7 @@ async function close(page) {
 // Each bad value in the address, and the same value in the environment.
 const REFUSED = [
   { setting: 'vram', value: '12', variable: 'KVIS_VRAM' },
+  { setting: 'vram', value: '1024\u0100junk', variable: 'KVIS_VRAM' },  // not cut to bytes on the way
   { setting: 'clock', value: 'fast', variable: 'KVIS_CLOCK' },
   { setting: 'cursor', value: '0,0', variable: 'KVIS_CURSOR' },
   { setting: 'drives', value: 'C', variable: 'KVIS_DRIVES' },

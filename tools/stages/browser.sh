@@ -2,7 +2,8 @@
 # Test stage browser: the page in Debian's Chromium. Builds the page into
 # build-browser/site, serves it on 127.0.0.1, installs playwright-core from
 # tests/web's lock file (it drives /usr/bin/chromium and downloads no
-# browser), and runs tests/web/*.test.mjs, each file on its own. The speed
+# browser), and runs tests/web/*.test.mjs, each file on its own. The site is
+# served as the README serves it: tools/serve_page.py, compressed. The speed
 # comparison runs the native drawdemo of build/ (built here if missing).
 # The builds' and the server's output is kept in build-browser/stage-*.log.
 set -euo pipefail
@@ -17,7 +18,7 @@ fi
 logged build-browser/stage-npm.log bash -c 'cd tests/web && npm ci --no-audit --no-fund --loglevel=error'
 
 port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-python3 -m http.server "$port" --bind 127.0.0.1 --directory build-browser/site >build-browser/stage-server.log 2>&1 &
+python3 tools/serve_page.py --port "$port" build-browser/site >build-browser/stage-server.log 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null' EXIT
 for _ in $(seq 50); do

@@ -25,6 +25,10 @@ Result<void> writePngFile(const std::string& path, const std::vector<std::uint32
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
+    // Fast compression: a screenshot is taken while the program runs (a
+    // script's shot, a window's key), and libpng's default effort costs four
+    // times the rest of the write for files a third smaller.
+    image.flags = PNG_IMAGE_FLAG_FAST;
     errno = 0;
     const bool written = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr) != 0;
     const int writeError = errno;

@@ -181,6 +181,12 @@ void Machine::waitForUser(WaitKind) {
     }
     if (!video_->hasWindow()) {
         if (!input_->empty()) return;
+        // A window run on the text screen has no window to take keys from:
+        // say so, rather than that the run has no window at all.
+        if (settings_.display == DisplayKind::Window)
+            fail(
+                "no user input: the program waits for a key on the text screen, where the window is closed "
+                "and no key can reach it (a script can type one: KVIS_SCRIPT)");
         fail("no user input: a run without a window needs a script (KVIS_SCRIPT)");
     }
     followHold();

@@ -47,6 +47,37 @@ TEST(MachineBoot, ASecondBootStartsClean) {
     EXPECT_EQ(second.uptimeMs(), 0);
 }
 
+// A program that polls the keyboard with no script and no window to take
+// keys from ends at once, with a line that says why for the kind of run:
+// headless, or a window run waiting on the text screen (the window is
+// closed there).
+TEST(MachineWaitWithoutInput, EndsWithTheReasonOfItsKindOfRun) {
+    struct Case {
+        machine::DisplayKind display;
+        const char* says;
+    };
+    const Case cases[] = {
+        {machine::DisplayKind::Headless, "a run without a window needs a script (KVIS_SCRIPT)"},
+        {machine::DisplayKind::Window, "waits for a key on the text screen, where the window is closed"},
+    };
+    for (const Case& c : cases) {
+        machine::Settings settings = headlessSettings();
+        settings.display = c.display;
+        machine::Machine& pc = bootHeadless(settings, false);
+        testing::internal::CaptureStderr();
+        int code = -1;
+        try {
+            while (!pc.dos().inputStatus()) {
+            }
+        } catch (const testing_support::ProgramExit& exit) {
+            code = exit.code;
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 2) << c.says;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    }
+}
+
 // Two machines alive at once in one process: what one program does on its
 // machine (memory, vectors, the BIOS cursor, drives, the keyboard, the
 // driver's video mode, the clock) leaves the other exactly as it was.

@@ -1,7 +1,7 @@
 # `cpack` (in the build tree) makes a Debian package of what `cmake --install`
 # installs, under /usr: the programs with their data and man pages, and the
 # development kit. The shared libraries it needs at run time come from
-# dpkg-shlibdeps; the fonts from console-data and console-setup-linux; the
+# dpkg-shlibdeps; the fonts from console-data; the
 # kit's build needs are suggested.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kvis)
@@ -19,6 +19,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_STRIP_FILES ON)  # the programs; the libraries keep their symbols
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "console-data, console-setup-linux")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "console-data")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cmake, g++, pkg-config, libsdl2-dev, libx11-dev, libpng-dev, zlib1g-dev, libjpeg62-turbo-dev")
 include(CPack)

@@ -175,7 +175,7 @@ if run_quiet cpack --config build/CPackConfig.cmake -B "$work/package"; then
       fail "the package does not hold what the install holds: $(cat "$work/package.diff")"
     fi
     depends=$(dpkg-deb -f "$deb" Depends)
-    for needed in libsdl2 libpng zlib1g console-data console-setup-linux; do
+    for needed in libsdl2 libpng zlib1g console-data; do
       [[ "$depends" == *"$needed"* ]] || fail "the package does not depend on $needed (Depends: $depends)"
     done
     # The packaged programs find their data under the unpacked /usr too.

@@ -33,7 +33,8 @@ TEST(Embolden, GrowsEachStrokeOnePixelButNeverClosesAGapNorInksTheLastColumn) {
     const Case cases[] = {
         {0b11000110, 0b11101110},  // a 3-pixel gap narrows to 1: right, and left against the last column
         {0b01000100, 0b01100110},  // both strokes grow right
-        {0b10100000, 0b10110000},  // a 1-pixel gap stays; the first stroke cannot grow, the second grows right
+        {0b10100000,
+         0b10110000},  // a 1-pixel gap stays; the first stroke cannot grow, the second grows right
         {0b00101000, 0b01101100},  // the first stroke, blocked on the right, grows left
         {0b01010100, 0b11010110},  // three strokes one pixel apart: the outer two grow outwards
         {0b10001000, 0b11001100},  // both grow right: a 3-pixel gap narrows to 2

@@ -4,7 +4,7 @@
 # libraries without debug information, CMake package, pkg-config file, man(3)
 # pages and documents), which depends on kvis and on the -dev packages its
 # libraries link. The shared libraries the programs need at run time come
-# from dpkg-shlibdeps; the fonts from console-data and console-setup-linux.
+# from dpkg-shlibdeps; the fonts from console-data.
 # tools/stages/install.sh checks both with lintian.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kvis)
@@ -21,7 +21,7 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME kvis)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "console-data, console-setup-linux")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "console-data")
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
     "K_VIS demonstration programs on a virtual PC\n"
     "Five demonstration programs of the K_VIS graphical driver (filepick,\n"

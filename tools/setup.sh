@@ -10,7 +10,6 @@ packages=(
   libsdl2-dev libpng-dev zlib1g-dev   # the window, screenshots, PNG icons
   libjpeg62-turbo-dev                 # bitmaps that hold a JPEG
   console-data                        # the code page 850 fonts
-  console-setup-linux                 # the bold faces (Terminus Bold 14 and 16)
   libgtest-dev libbenchmark-dev       # tests and benchmarks
   xvfb xauth xdotool imagemagick      # the window tests under a virtual X server
   jwm x11-utils libx11-dev            # a window manager for them (the soak closes windows through it); X errors handled by the window

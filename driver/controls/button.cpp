@@ -14,13 +14,10 @@ Button::Button(int x, int y, std::string caption)
 }
 
 void Button::paint(Canvas& c, bool focused) {
-    // The outer black line marks a button as the desktop's buttons did.
-    c.frame(bounds_, c.colour(look::kBlack));
-    const Rect face{bounds_.x1 + 1, bounds_.y1 + 1, bounds_.x2 - 1, bounds_.y2 - 1};
     if (down_)
-        look::pressed(c, face);
+        look::outlinedPressed(c, bounds_);
     else
-        look::raised(c, face);
+        look::outlinedRaised(c, bounds_);
     const int shift = down_ ? 1 : 0;
     look::text(c, bounds_.x1 + kPadX + shift, bounds_.y1 + kPadY + shift, caption_.c_str(), look::kBlack);
     if (focused) {

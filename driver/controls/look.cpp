@@ -17,11 +17,29 @@ void bevel(Canvas& c, Rect r, int outerLight, int outerDark, int innerLight, int
     c.vertical(r.x2 - 1, r.y1 + 1, r.y2 - 1, c.colour(innerDark));
 }
 
+Rect shrunk(Rect r, int by) {
+    return {r.x1 + by, r.y1 + by, r.x2 - by, r.y2 - by};
+}
+
 }  // namespace
 
 void raised(Canvas& c, Rect r, int face) {
     c.fill(r, c.colour(face));
-    bevel(c, r, kWhite, kBlack, kLightGrey, kDarkGrey);
+    bevel(c, r, kWhite, kBlack, kWhite, kDarkGrey);
+}
+
+void outlinedRaised(Canvas& c, Rect r, int face) {
+    c.fill(r, c.colour(face));
+    c.frame(r, c.colour(kBlack));
+    bevel(c, shrunk(r, 1), kWhite, kDarkGrey, kWhite, kDarkGrey);
+}
+
+void outlinedPressed(Canvas& c, Rect r, int face) {
+    c.fill(r, c.colour(face));
+    c.frame(r, c.colour(kBlack));
+    const Rect in = shrunk(r, 1);
+    c.horizontal(in.x1, in.x2, in.y1, c.colour(kDarkGrey));
+    c.vertical(in.x1, in.y1, in.y2, c.colour(kDarkGrey));
 }
 
 void pressed(Canvas& c, Rect r, int face) {

@@ -23,11 +23,19 @@ inline constexpr int kWhite = 15;
 inline constexpr int kTextHeight = 16;  // the 8 x 16 font
 inline constexpr int kCharWidth = 8;
 
-// A raised two-pixel bevel (buttons, the close box, slider knob and arrows):
-// outer white/black, inner light grey/dark grey; the face is filled.
+// A raised two-pixel bevel (the window's frame, the close box): two white
+// lines at the top left, black and dark grey at the bottom right; the face
+// is filled.
 void raised(Canvas& c, Rect r, int face = kLightGrey);
 // The pressed form of `raised`: dark at the top left.
 void pressed(Canvas& c, Rect r, int face = kLightGrey);
+// A push surface outlined in black (buttons, the slider's arrows and knob):
+// inside the outline two white lines at the top left and two dark grey at
+// the bottom right, so the light edge shows on a white ground too.
+void outlinedRaised(Canvas& c, Rect r, int face = kLightGrey);
+// The pressed form of `outlinedRaised`: inside the outline one dark grey
+// line at the top left, the face flat.
+void outlinedPressed(Canvas& c, Rect r, int face = kLightGrey);
 // A sunken two-pixel field (list box, edit box, slider track); `face` fills it.
 void sunken(Canvas& c, Rect r, int face);
 // A dotted one-pixel rectangle: the focus mark.

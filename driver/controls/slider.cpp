@@ -7,6 +7,14 @@
 
 namespace driver {
 
+namespace {
+
+Rect shifted(Rect r, int by) {
+    return {r.x1 + by, r.y1 + by, r.x2 + by, r.y2 + by};
+}
+
+}  // namespace
+
 Slider::Slider(int x1, int y1, int x2, int y2, int position)
     : Control(ControlKind::Slider, x1, y1), position_(position) {
     const int left = std::min(x1, x2);
@@ -68,18 +76,20 @@ void Slider::paint(Canvas& c, bool focused) {
     const bool backDown = pointerOnPart_ && held_ == Part::BackArrow;
     const bool forwardDown = pointerOnPart_ && held_ == Part::ForwardArrow;
     if (backDown)
-        look::pressed(c, backArrow());
+        look::outlinedPressed(c, backArrow());
     else
-        look::raised(c, backArrow());
+        look::outlinedRaised(c, backArrow());
     if (forwardDown)
-        look::pressed(c, forwardArrow());
+        look::outlinedPressed(c, forwardArrow());
     else
-        look::raised(c, forwardArrow());
-    look::arrow(c, backArrow(), true);
-    look::arrow(c, forwardArrow(), false);
-    const Rect k = knob();
-    look::raised(c, k);
-    if (focused) look::focusMark(c, {k.x1 + 3, k.y1 + 3, k.x2 - 3, k.y2 - 3});
+        look::outlinedRaised(c, forwardArrow());
+    // A pressed arrow moves with its surface, as a pressed button's caption does.
+    look::arrow(c, shifted(backArrow(), backDown ? 1 : 0), true);
+    look::arrow(c, shifted(forwardArrow(), forwardDown ? 1 : 0), false);
+    // The focus runs around the whole track, where it cannot be missed; the
+    // knob covers the part beside it.
+    if (focused) look::focusMark(c, {t.x1 + 1, t.y1 + 1, t.x2 - 1, t.y2 - 1});
+    look::outlinedRaised(c, knob());
 }
 
 void Slider::setPosition(int position) {

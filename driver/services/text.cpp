@@ -24,7 +24,8 @@
 // spacing)), whether or not the screen edge cut it. The text is clipped at
 // the screen edges, and a text that starts inside a window (the topmost one
 // whose inside holds x, y) to that window's inside, background included, so
-// that a long line never runs over the window's frame.
+// that a long line never runs over the window's frame; there it ends at the
+// last whole character that fits 6 pixels short of the inside's right edge.
 #include <algorithm>
 
 #include "driver/controls/control_set.h"
@@ -40,11 +41,34 @@ Rect intersection(const Rect& a, const Rect& b) {
     return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
 }
 
-// Where a text starting at (x, y) may draw.
-Rect textClip(Driver& d, int x, int y) {
+// Room a line of text in a window leaves before the inside's right edge:
+// dialogs erase their lines up to there, so no part of a character drawn
+// before stays beside a shorter line drawn later.
+constexpr int kWindowTextRoom = 6;
+constexpr int kGlyphWidth = 8;  // every face is 8 pixels wide
+
+// Where a text starting at (x, y) may draw, and whether it is cut at whole
+// characters (inside a window) or at the pixel (at the screen's edges).
+struct TextClip {
+    Rect area;
+    bool wholeCharacters = false;
+};
+
+TextClip textClip(Driver& d, int x, int y) {
     const Rect screen = d.canvas.screen();
     const Window* w = d.controls->windowAt(x, y);
-    return w ? intersection(screen, w->inside()) : screen;
+    if (!w) return {screen, false};
+    Rect inside = w->inside();
+    inside.x2 -= kWindowTextRoom;
+    return {intersection(screen, inside), true};
+}
+
+// How many of `length` characters from x are drawn at all.
+int charactersShown(const TextClip& clip, int x, int length, int advance) {
+    if (!clip.wholeCharacters) return length;
+    int shown = 0;
+    while (shown < length && x + shown * advance + kGlyphWidth - 1 <= clip.area.x2) ++shown;
+    return shown;
 }
 
 }  // namespace
@@ -71,10 +95,13 @@ void serviceText(Driver& d, machine::Registers& regs) {
     const machine::Font& f = bold ? machine::boldFont(height) : machine::font(height);
     const int skip = capitalsAtY ? f.capitalTop : 0;
     const int rows = std::min(height, f.height - skip);
-    const Rect clip = textClip(d, x, y);
-    if (!transparent) d.canvas.fill(intersection(clip, {x, y, x + length * advance - 1, y + height - 1}), bg);
+    const TextClip textArea = textClip(d, x, y);
+    const Rect& clip = textArea.area;
+    const int shown = charactersShown(textArea, x, length, advance);
+    if (!transparent && shown > 0)
+        d.canvas.fill(intersection(clip, {x, y, x + shown * advance - 1, y + height - 1}), bg);
     const int firstRow = std::max(0, clip.y1 - y), lastRow = std::min(rows - 1, clip.y2 - y);
-    for (int i = 0; i < length; ++i) {
+    for (int i = 0; i < shown; ++i) {
         const int cx = x + i * advance;
         if (cx > clip.x2) break;
         if (cx + 7 < clip.x1) continue;

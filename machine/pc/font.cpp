@@ -1,11 +1,10 @@
-// The code page 850 fonts: console-data's regular faces and console-setup's
-// Terminus Bold faces (PSF1 files, gzipped).
+// The code page 850 fonts: console-data's regular faces (PSF1 files, gzipped)
+// and the bold faces made from them.
 #include "machine/pc/font.h"
 
 #include <array>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include "machine/base/codepage.h"
 #include "machine/host/compressed_file.h"
@@ -19,34 +18,16 @@ constexpr const char* kFontDirectory = "/usr/share/consolefonts";
 constexpr int kHeights[3] = {8, 14, 16};
 
 // A PSF1 file: magic 0x36 0x04, mode, height, then height bytes per glyph
-// (512 glyphs when mode bit 0 is set, else 256), then, when mode bit 1 or 2
-// is set, the Unicode table: for each glyph, 16-bit little-endian code
-// points, sequences after 0xFFFE, ended by 0xFFFF.
+// (512 glyphs when mode bit 0 is set, else 256); a Unicode table may follow,
+// which code page fonts do not need.
 struct PsfFile {
     int height = 0;
     std::vector<std::uint8_t> glyphs;
-    std::unordered_map<char32_t, int> glyphOf;  // from the Unicode table
 };
 
 Result<std::vector<std::uint8_t>> readGzip(const std::string& path) {
     // Console fonts are a few KiB; anything far larger is not one.
     return readGzipFile(path, std::size_t{1} << 20);
-}
-
-void readUnicodeTable(const std::vector<std::uint8_t>& bytes, std::size_t at, int count, PsfFile& psf) {
-    int glyph = 0;
-    bool inSequence = false;
-    for (; at + 1 < bytes.size() && glyph < count; at += 2) {
-        const char32_t u = bytes[at] | (bytes[at + 1] << 8);
-        if (u == 0xFFFF) {
-            ++glyph;
-            inSequence = false;
-        } else if (u == 0xFFFE) {
-            inSequence = true;
-        } else if (!inSequence) {
-            psf.glyphOf.emplace(u, glyph);  // the first glyph naming a character keeps it
-        }
-    }
 }
 
 Result<PsfFile> loadPsf(const std::string& path, int height) {
@@ -60,7 +41,6 @@ Result<PsfFile> loadPsf(const std::string& path, int height) {
     PsfFile psf;
     psf.height = height;
     psf.glyphs.assign(b.begin() + 4, b.begin() + 4 + static_cast<std::ptrdiff_t>(size));
-    if (b[2] & 6) readUnicodeTable(b, 4 + size, count, psf);
     return psf;
 }
 
@@ -93,35 +73,13 @@ Font regularFace(int height) {
     return f;
 }
 
-Font emboldened(const Font& regular) {
+// The bold face is the regular face emboldened, at every height: it keeps the
+// regular letters' shapes and advance and carries clearly more ink (a bold
+// face drawn for 8-pixel cells, such as Terminus Bold, has about the ink of
+// these regular faces and reads only narrower).
+Font boldFace(const Font& regular) {
     Font f = regular;
     for (auto& row : f.glyphs) row = embolden(row);
-    return f;
-}
-
-// Terminus Bold where it has the character, the regular glyph emboldened
-// where it has not.
-Font boldFace(const Font& regular) {
-    Font f = emboldened(regular);
-    if (regular.height == 8) return f;  // no bold face of this height is packaged
-    const std::string path =
-        std::string(kFontDirectory) + "/Lat15-TerminusBold" + std::to_string(regular.height) + ".psf.gz";
-    auto psf = loadPsf(path, regular.height);
-    if (!psf) {
-        diagnostic(
-            "font " + path + ": " + psf.error() +
-            " (install Debian's console-setup-linux package); bold text is drawn from the regular face");
-        return f;
-    }
-    const auto height = static_cast<std::size_t>(regular.height);
-    for (unsigned c = 0; c < 256; ++c) {
-        auto it = psf->glyphOf.find(cp850ToUnicode(static_cast<unsigned char>(c)));
-        if (it == psf->glyphOf.end()) continue;
-        const auto from = psf->glyphs.begin() + static_cast<std::ptrdiff_t>(it->second * height);
-        std::copy(from, from + static_cast<std::ptrdiff_t>(height),
-                  f.glyphs.begin() + static_cast<std::ptrdiff_t>(c * height));
-    }
-    f.capitalTop = capitalTopOf(f);
     return f;
 }
 
@@ -151,10 +109,39 @@ std::size_t indexFor(int height) {
 
 }  // namespace
 
+namespace {
+
+constexpr int kCellWidth = 8;
+
+bool inked(unsigned row, int column) {
+    return column >= 0 && column < kCellWidth && (row & (0x80u >> column));
+}
+
+// Clear inside the cell, or beyond its edge (the next cell's concern).
+bool clearOrOutside(unsigned row, int column) {
+    return !inked(row, column);
+}
+
+}  // namespace
+
 std::uint8_t embolden(std::uint8_t row) {
-    const unsigned bits = row;
-    const unsigned grown = (bits >> 1) & ~bits & ~(bits << 1) & 0xFEu;
-    return static_cast<std::uint8_t>(bits | grown);
+    unsigned bold = row;
+    for (int first = 0; first < kCellWidth;) {
+        if (!inked(row, first)) {
+            ++first;
+            continue;
+        }
+        int last = first;
+        while (inked(row, last + 1)) ++last;
+        const int right = last + 1;
+        const int left = first - 1;
+        if (right < kCellWidth - 1 && clearOrOutside(row, right + 1))
+            bold |= 0x80u >> right;
+        else if (left >= 0 && !inked(bold, left) && clearOrOutside(bold, left - 1))
+            bold |= 0x80u >> left;
+        first = last + 1;
+    }
+    return static_cast<std::uint8_t>(bold);
 }
 
 const Font& font(int height) {

@@ -182,7 +182,7 @@ if run_quiet cpack --config build/CPackConfig.cmake -B "$work/package"; then
       fail "the packages do not hold what the install holds: $(cat "$work/package.diff")"
     fi
     depends=$(dpkg-deb -f "$runtime_deb" Depends)
-    for needed in libsdl2 libpng zlib1g console-data console-setup-linux; do
+    for needed in libsdl2 libpng zlib1g console-data; do
       [[ "$depends" == *"$needed"* ]] || fail "kvis does not depend on $needed (Depends: $depends)"
     done
     dev_depends=$(dpkg-deb -f "$dev_deb" Depends)

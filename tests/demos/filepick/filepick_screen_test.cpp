@@ -38,4 +38,31 @@ TEST(FilepickScreen, ALongPathStaysInsideTheDialogBesideListsThatLineUpWithTheir
     }
 }
 
+TEST(FilepickScreen, LeavingALongDirectoryLeavesNothingOfItsPathLine) {
+    const fs::path disk = fixtureDirectory("filepick-leave-long-path");
+    fs::path deepest = disk;
+    for (const char* name : {"PROJECTS", "KVISDEMO", "SOURCES", "LIBRARY", "GRAPHICS", "PALETTES"})
+        deepest /= name;
+    fs::create_directories(deepest);
+    // Down to PALETTES, then up again with [..] (row 2) to PROJECTS.
+    std::string script = "pick 220 160 1\npick 220 120 1\n";
+    for (int level = 0; level < 5; ++level) script += "pick 220 120 3\n";
+    for (int level = 0; level < 5; ++level) script += "pick 220 120 2\n";
+    script += "shot screen.png\npress 220 425\n";
+    auto s = runSession("filepick", "leave-long-path", disk, script);
+    ASSERT_EQ(s.run.exitCode, 0) << s.report();
+    testing_support::RgbImage shot;
+    ASSERT_TRUE(testing_support::readPng(s.shot("screen.png").string(), shot));
+    // "PROJECTS" from x 145 ends at 208; right of it up to the window's
+    // frame, the path line's rows are the window's white.
+    int leftOver = 0;
+    for (int y = 88; y < 110; ++y)
+        for (int x = 212; x < 397; ++x) leftOver += shot.at(x, y) != vgaColour(15);
+    EXPECT_EQ(leftOver, 0);
+    int pathInk = 0;
+    for (int y = 88; y < 110; ++y)
+        for (int x = 145; x < 209; ++x) pathInk += shot.at(x, y) == vgaColour(4);
+    EXPECT_GT(pathInk, 0) << "no path line drawn";
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 // reference, clipping and the width answered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "driver/controls/controls_fixture.h"
 #include "driver/controls/window.h"
@@ -113,6 +115,60 @@ TEST(Text, ATextStartingInAWindowStaysInsideIt) {
         } else {
             EXPECT_GT(inkedNearScreenEdge, 0) << c.x << "," << c.y;
         }
+    }
+}
+
+// filepick's path line: drawn at (145, 90) in its dialog, erased with the
+// box (124, 90)-(390, 100) before a shorter path is drawn.
+struct PathLine {
+    const char* text;
+    std::int16_t colour;
+};
+const PathLine kLongPathLines[] = {
+    {"PROJECTS\\KVISDEMO\\SOURCES\\LIBRARY\\GRAPHICS\\PALETTES", 12},
+    {"PROJECTS\\KVISDEMO\\SOURCES\\LIBRARY\\GRAPHICS\\PALETTES", 4},
+    {"HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH", 12},
+    {"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM", 4},
+};
+
+void drawInDialog(const PathLine& line) {
+    bootWithScript("");
+    kvis::kvWindow(100, 50, 400, 455, "Select file");
+    kvis::kvText(145, 90, line.colour, 11, 0, 16, 0, 1, 1, line.text);
+}
+
+TEST(Text, ALongLineInAWindowLeavesNothingBesideTheBoxThatErasesIt) {
+    for (const PathLine& line : kLongPathLines) {
+        drawInDialog(line);
+        kvis::kvBox(124, 90, 390, 100, 15, -1, 1, 0);
+        EXPECT_TRUE(inks(104, 80, 396, 100, 15).empty()) << line.text << " colour " << line.colour;
+    }
+}
+
+TEST(Text, ALongLineInAWindowEndsAtAWholeCharacter) {
+    // Every character cell that shows any ink shows the character whole: the
+    // same pixels as the text drawn on the open screen, where nothing cuts it.
+    const int kInsideRight = driver::Window(100, 50, 400, 455, "Select file").inside().x2;
+    const auto index = [&](int x, int y) {
+        return static_cast<std::size_t>((y - 90) * (kInsideRight - 145 + 1) + (x - 145));
+    };
+    for (const PathLine& line : kLongPathLines) {
+        drawInDialog(line);
+        std::vector<int> inDialog;  // up to the inside's right edge
+        for (int y = 90; y < 106; ++y)
+            for (int x = 145; x <= kInsideRight; ++x) inDialog.push_back(colourAt(x, y));
+        bootWithScript("");
+        kvis::kvBox(0, 0, 639, 479, 15, -1, 1, 0);
+        kvis::kvText(145, 90, line.colour, 11, 0, 16, 0, 1, 1, line.text);
+        int lastInkedCell = -1;
+        for (int y = 90; y < 106; ++y)
+            for (int x = 145; x <= kInsideRight; ++x)
+                if (inDialog[index(x, y)] != 15) lastInkedCell = std::max(lastInkedCell, (x - 145) / 8);
+        ASSERT_GE(lastInkedCell, 0) << line.text;
+        for (int y = 90; y < 106; ++y)
+            for (int x = 145; x < 145 + 8 * (lastInkedCell + 1); ++x)
+                ASSERT_EQ(inDialog[index(x, y)], colourAt(x, y))
+                    << line.text << " colour " << line.colour << " at " << x << "," << y;
     }
 }
 

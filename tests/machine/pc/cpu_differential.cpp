@@ -206,13 +206,14 @@ RunSummary runDifferential(const RunOptions& options, ReferenceCore* subject, Re
                 known = knownDifference(instruction.bytes, Differs::ShiftedOut);
             if (actual.error.empty() && differing.empty() && !memoryDiffering.empty())
                 known = knownDifference(instruction.bytes, Differs::StackOnly);
-            // An instruction that writes over its own bytes: unicorn notices the
+            // An instruction that writes over its own bytes (or the HLT after
+            // them, which unicorn translated with it): unicorn notices the
             // change and starts the instruction again, while a processor
             // completes the instruction it has fetched, as the machine's does.
             bool overwroteItself = false;
             for (const auto& w : expected.writes)
-                overwroteItself = overwroteItself || (w.linear < linear + instruction.bytes.size() &&
-                                                      w.linear + w.size > linear);
+                overwroteItself =
+                    overwroteItself || (w.linear < linear + code.size() && w.linear + w.size > linear);
             if (actual.error.empty() && overwroteItself && expected.after.eip == state.eip)
                 known = &kOverwritesItself;
             if (known) {

@@ -34,6 +34,7 @@ public:
     void syncOut() { cpu_.state_ = s_; }
     void syncIn() {
         s_ = cpu_.state_;
+        if (sp() != 0) cpu_.stackFull_ = false;
         ip_ = s_.eip & 0xFFFF;
         csChanged();
         if (cpu_.pendingCount_ || (s_.eflags & kFlagTF)) boundaryWork_ = true;
@@ -185,19 +186,23 @@ private:
 
     // ---- the stack
     std::uint32_t sp() const { return s_.gpr[kESP] & kStackMask; }
-    bool canPush(std::uint32_t bytes) const { return sp() >= bytes; }
+    bool canPush(std::uint32_t bytes) const { return sp() >= bytes || (sp() == 0 && !cpu_.stackFull_); }
     bool canPop(std::uint32_t bytes) const { return sp() + bytes <= kStackMask + 1; }
     template <int Bits>
     void push(std::uint32_t v) {
         std::uint32_t top = (sp() - Bits / 8) & kStackMask;
         store<Bits>(kSS, top, v, kStackMask);
         setReg<16>(kESP, top);
+        cpu_.stackFull_ = top == 0;
+        if (top == 0) [[unlikely]]
+            cpu_.stackFullSegment_ = s_.sreg[kSS];
     }
     template <int Bits>
     std::uint32_t pop() {
         std::uint32_t top = sp();
         std::uint32_t v = load<Bits>(kSS, top, kStackMask);
         setReg<16>(kESP, (top + Bits / 8) & kStackMask);
+        cpu_.stackFull_ = false;
         return v;
     }
     void loadFlags(std::uint32_t v) {

@@ -139,7 +139,6 @@ TEST_F(CpuFaults, AStackThatWouldWrapStopsTheRunUnchanged) {
     };
     const StackCase cases[] = {
         {"PUSH AX at SP 1", {0x50}, 0x0001},
-        {"PUSH AX at SP 0", {0x50}, 0x0000},
         {"PUSH EAX at SP 2", {0x66, 0x50}, 0x0002},
         {"CALL FAR at SP 2", {0x9A, 0x00, 0x00, 0x00, 0x20}, 0x0002},
         {"PUSHA at SP 14", {0x60}, 0x000E},

@@ -4,11 +4,15 @@
 // not the palette's); and the whole bitmap service (read from the DOS drive,
 // decode, draw on a 1024 x 768 screen) through kvDrawBitmap, in 16M and in
 // 256 colours. The targets: the whole service in 16M colours under 10 ms;
-// drawing dithered in 256 colours within 3x of drawing in 16M colours. The
+// drawing dithered in 256 colours within 3x of drawing in 16M colours;
+// drawing in 16M colours within 2x of copying the picture opaque
+// (BM_OpaqueCopy_1024x768). Run with --benchmark_enable_random_interleaving
+// so that the pairs share the machine's load. The
 // runs are repeated and the median reported, with the number of processors.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -51,7 +55,7 @@ BENCHMARK(BM_DecodeBitmap24_1024x768)
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);
 
-// The argument: bits per pixel of the 1024 x 768 screen (24, 8 or 4). The
+// The argument: bits per pixel of the 1024 x 768 screen (24, 16, 8 or 4). The
 // first drawing in 256 or 16 colours fills the nearest-colour cache; the
 // runs after it are what a program redrawing the picture meets.
 void BM_DrawPicture24_1024x768(benchmark::State& state) {
@@ -73,11 +77,41 @@ void BM_DrawPicture24_1024x768(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawPicture24_1024x768)
     ->Arg(24)
+    ->Arg(16)
     ->Arg(8)
     ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);
+
+// The yardstick of the 16M drawing: the same picture copied row by row into
+// the same framebuffer, as an opaque picture's drawing at best can be.
+void copyOpaque(const driver::images::Picture& picture, std::uint32_t* screen, std::size_t stride) {
+    for (int row = 0; row < picture.height; ++row)
+        std::memcpy(
+            screen + static_cast<std::size_t>(row) * stride,
+            picture.argb.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(picture.width),
+            static_cast<std::size_t>(picture.width) * sizeof(std::uint32_t));
+}
+
+void BM_OpaqueCopy_1024x768(benchmark::State& state) {
+    auto decoded = driver::images::decodeBmp(makeBitmap24(1024, 768));
+    if (!decoded.ok()) {
+        state.SkipWithError(decoded.error().c_str());
+        return;
+    }
+    machine::Video video(4096, machine::memoryDisplayOpener(std::make_shared<machine::MemoryScreen>()), 1);
+    if (video.setGraphicsMode({1024, 768, 24}) != machine::ModeSetResult::Ok) {
+        state.SkipWithError("could not set the mode");
+        return;
+    }
+    for (auto _ : state) {
+        copyOpaque(decoded.value(), video.pixels(), 1024);
+        benchmark::DoNotOptimize(video.pixels()[1024 * 767]);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_OpaqueCopy_1024x768)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 // A headless machine whose drive C holds BENCH.BMP, the driver switched to
 // 1024 x 768 in 16M colours (mode 9) or 256 colours (mode 4).

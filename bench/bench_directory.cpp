@@ -13,16 +13,31 @@
 // 10,000 entries that are all symbolic links (each checked against the
 // drive's root when it is listed) within 1.5 times the same directory of
 // plain files.
+//
+// A very large directory entered for the first time: the first entry of a
+// search through a changed directory of 1,000,000 (and 100,000) entries,
+// against a readdir that keeps every name (BM_ReaddirKeepingNames), and
+// the memory either needs at its peak, measured in a child process of its
+// own (counter peak_bytes). Targets: the first entry within 1.3x of the
+// readdir, its memory within 1.5x of the names alone, 100,000 entries under
+// 100 ms. Run with --benchmark_enable_random_interleaving so that the pairs
+// share the machine's load.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/bench_machine.h"
 #include "client/kvis_client.h"
@@ -36,12 +51,21 @@ namespace {
 // needs a generated short name) and a few directories.
 class BenchTree {
 public:
+    // KVIS_BENCH_TREE names a folder to build the tree in and keep, so that
+    // runs after the first skip making a million files.
     BenchTree() {
+        if (const char* kept = std::getenv("KVIS_BENCH_TREE")) {
+            root_ = kept;
+            keep_ = true;
+            std::filesystem::create_directories(root_);
+            return;
+        }
         std::string pattern = (std::filesystem::temp_directory_path() / "kvis-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         root_ = pattern;
     }
     ~BenchTree() {
+        if (keep_) return;
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
     }
@@ -90,6 +114,7 @@ public:
 
 private:
     std::filesystem::path root_;
+    bool keep_ = false;
 };
 
 BenchTree& tree() {
@@ -236,6 +261,108 @@ void BM_BareReaddir(benchmark::State& state) {
     if (found != state.range(0) + 2) state.SkipWithError("readdir missed entries");
 }
 BENCHMARK(BM_BareReaddir)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The yardstick of a first read: every name of the directory kept, as a
+// program listing it would.
+std::vector<std::string> readdirKeepingNames(const std::string& hostPath) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(hostPath.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+    closedir(dir);
+    return names;
+}
+
+// The first entry of a search through `dir`, read from the host anew.
+bool firstEntryOfChanged(const std::string& dir, const std::string& host) {
+    static std::uint8_t dta[43];
+    markChanged(host);
+    kvis::kvMachine().dos().changeDirectory(dir.c_str());
+    kvis::kvMachine().dos().setDiskTransferArea(dta);
+    const std::string pattern = dir + "\\*.*";
+    const bool found = kvis::kvMachine().dos().findFirst(pattern.c_str(), 0x10) == 0;
+    kvis::kvMachine().dos().changeDirectory("\\");
+    return found;
+}
+
+// A field of /proc/self/status in KiB (VmRSS, VmHWM).
+long statusKiB(const char* field) {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return -1;
+    char line[256];
+    long kib = -1;
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':') kib = std::atol(line + length + 1);
+    std::fclose(status);
+    return kib;
+}
+
+// How much more memory than before `work` the process needed at its peak,
+// in a child process: the memory the parent freed is given back and the
+// peak mark reset first, so that neither hides the growth.
+template <typename Work>
+long peakBytesOf(Work work) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        malloc_trim(0);
+        if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", clear);  // resets the peak mark to what is resident now
+            std::fclose(clear);
+        }
+        const long before = statusKiB("VmRSS");
+        work();
+        const long grown = (statusKiB("VmHWM") - before) * 1024;
+        const ssize_t written = write(pipeEnds[1], &grown, sizeof grown);
+        _exit(written == sizeof grown ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    long grown = -1;
+    if (child < 0 || read(pipeEnds[0], &grown, sizeof grown) != sizeof grown) grown = -1;
+    close(pipeEnds[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    return grown;
+}
+
+void BM_FirstEntryOfChangedDirectory(benchmark::State& state) {
+    const std::string dir = tree().directory(state.range(0));
+    const std::string host = tree().hostPath(dir);
+    boot(false);
+    for (auto _ : state)
+        if (!firstEntryOfChanged(dir, host)) state.SkipWithError("no first entry");
+    state.counters["peak_bytes"] = static_cast<double>(peakBytesOf([&] { firstEntryOfChanged(dir, host); }));
+}
+BENCHMARK(BM_FirstEntryOfChangedDirectory)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+void BM_ReaddirKeepingNames(benchmark::State& state) {
+    const std::string host = tree().hostPath(tree().directory(state.range(0)));
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const std::vector<std::string> names = readdirKeepingNames(host);
+        found = names.size();
+        benchmark::DoNotOptimize(names.data());
+    }
+    if (found != static_cast<std::size_t>(state.range(0)) + 2) state.SkipWithError("readdir missed entries");
+    state.counters["peak_bytes"] = static_cast<double>(peakBytesOf([&] {
+        const std::vector<std::string> names = readdirKeepingNames(host);
+        benchmark::DoNotOptimize(names.data());
+    }));
+}
+BENCHMARK(BM_ReaddirKeepingNames)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -106,6 +106,9 @@ void drawPicture(Canvas& canvas, const images::Picture& picture, int x, int y) {
             static_cast<std::size_t>(visible.x1 - x);
         std::uint32_t* to =
             video.pixels() + static_cast<std::size_t>(sy) * stride + static_cast<std::size_t>(visible.x1);
+        // An opaque row in a direct-colour mode is each colour at the mode's
+        // precision: converted as a whole, with no test a pixel.
+        if (video.storeOpaqueRow(from, to, count)) continue;
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint32_t argb = from[i];
             const std::uint32_t alpha = argb >> 24;

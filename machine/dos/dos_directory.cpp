@@ -167,13 +167,22 @@ std::shared_ptr<const DirectoryTable> readDirectoryTable(const BeneathRoot& root
         names[i] = std::string_view(pool.data() + nameStarts[i], end - nameStarts[i] - 1);
     }
 
-    const std::vector<dos_names::PackedName> shortNames = dos_names::assignPackedShortNames(names);
     std::vector<SortKey> order;
-    order.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (shortNames[i].high != 0)  // else no name was left
-            order.push_back({shortNames[i].high, (std::uint64_t{shortNames[i].low} << 32) | i});
+    {
+        const std::vector<dos_names::PackedName> shortNames = dos_names::assignPackedShortNames(names);
+        // Each step's vectors are let go as soon as the next holds what they
+        // held: a directory of a million names keeps only one of them at a time.
+        std::vector<std::string_view>().swap(names);
+        order.reserve(shortNames.size());
+        for (std::size_t i = 0; i < shortNames.size(); ++i)
+            if (shortNames[i].high != 0)  // else no name was left
+                order.push_back({shortNames[i].high, (std::uint64_t{shortNames[i].low} << 32) | i});
+    }
     sortByShortName(order);
+    auto nameAt = [&](std::size_t i) {
+        const std::size_t end = i + 1 < nameStarts.size() ? nameStarts[i + 1] : pool.size();
+        return std::string_view(pool.data() + nameStarts[i], end - nameStarts[i] - 1);
+    };
     // The entries are gathered in short-name order, scattered over the
     // names as read: each name is asked of the memory a few entries early.
     constexpr std::size_t kAhead = 8;
@@ -181,13 +190,13 @@ std::shared_ptr<const DirectoryTable> readDirectoryTable(const BeneathRoot& root
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (k + kAhead < order.size()) {
             const std::size_t ahead = order[k + kAhead].lowAndIndex & 0xFFFFFFFFu;
-            __builtin_prefetch(&names[ahead]);
+            __builtin_prefetch(&nameStarts[ahead]);
             __builtin_prefetch(&read[ahead]);
         }
         const std::size_t i = order[k].lowAndIndex & 0xFFFFFFFFu;
         const dos_names::PackedName shortName{order[k].high,
                                               static_cast<std::uint32_t>(order[k].lowAndIndex >> 32)};
-        table->entries.push_back({dos_names::unpack(shortName), names[i], read[i].attributes, read[i].link});
+        table->entries.push_back({dos_names::unpack(shortName), nameAt(i), read[i].attributes, read[i].link});
     }
     return table;
 }

@@ -301,7 +301,6 @@ NameShape shapeOf(const PackedName& name) {
 std::vector<PackedName> assignPackedShortNames(std::span<const std::string_view> hostNames) {
     const std::size_t count = hostNames.size();
     std::vector<PackedName> result(count);  // all zero: no name yet
-    TakenNames taken(count);
 
     // 1. Names that are short names already keep them, so that no other
     //    name can take them. Names that need a numbered tail are gathered
@@ -321,17 +320,26 @@ std::vector<PackedName> assignPackedShortNames(std::span<const std::string_view>
         if (shape.tilde) tildeExtensions.insert(shape.extension);
     };
     std::vector<IndexedName> plain;
+    std::size_t keptAsTheyAre = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const NameBytes upper = plainUpperCase(hostNames[i]);
         if (upper.length == 0) {
             needsTail(i);
         } else if (upper.view() == hostNames[i]) {
-            result[i] = pack(hostNames[i]);
-            if (taken.take(result[i])) notePlainName(result[i]);
+            result[i] = pack(hostNames[i]);  // taken below
+            ++keptAsTheyAre;
         } else {
             plain.push_back(indexedName(pack(upper.view()), i));
         }
     }
+    // The set is sized for the names of steps 1 and 2, and grows only for
+    // numbered names that must be checked against it: a directory of long
+    // names alone, the usual large one, keeps it small.
+    TakenNames taken(keptAsTheyAre + plain.size());
+    // Different host names that are short names as they stand are different
+    // short names: each of them takes its own.
+    for (std::size_t i = 0; i < count && keptAsTheyAre != 0; ++i)
+        if (result[i].high != 0 && taken.take(result[i])) notePlainName(result[i]);
     // 2. Names that fit once upper-cased: of the names wanting one short
     //    name, the first in byte order gets it, unless a name of step 1 has.
     //    (An ASCII name upper-cased is its code page 850 upper case too.)

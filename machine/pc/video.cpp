@@ -11,20 +11,9 @@
 #include "machine/pc/input.h"
 #include "machine/pc/oklab.h"
 #include "machine/pc/palette.h"
+#include "machine/pc/pixel_rows.h"
 
 namespace machine {
-
-namespace {
-
-std::uint32_t quantize565(std::uint32_t rgb) {
-    std::uint32_t r = (rgb >> 16) & 0xF8, g = (rgb >> 8) & 0xFC, b = rgb & 0xF8;
-    r |= r >> 5;
-    g |= g >> 6;
-    b |= b >> 5;
-    return (r << 16) | (g << 8) | b;
-}
-
-}  // namespace
 
 Video::Video(int videoMemoryKiB, DisplayOpener openDisplay, int scale)
     : videoMemoryKiB_(videoMemoryKiB), openDisplay_(std::move(openDisplay)), scale_(scale) {
@@ -88,13 +77,22 @@ std::uint32_t Video::colourValue(int colour) const {
     auto index = static_cast<std::size_t>(colour & 0xFF);
     if (mode_.bitsPerPixel == 4) return static_cast<std::uint32_t>(colour & 0x0F);
     if (mode_.bitsPerPixel == 8) return static_cast<std::uint32_t>(index);
-    if (mode_.bitsPerPixel == 16) return quantize565(palette_[index]);
+    if (mode_.bitsPerPixel == 16) return pixel_rows::rgb565(palette_[index]);
     return palette_[index];
 }
 
 std::uint32_t Video::directValue(std::uint32_t rgb) const {
     rgb &= 0xFFFFFF;
-    return mode_.bitsPerPixel == 16 ? quantize565(rgb) : rgb;
+    return mode_.bitsPerPixel == 16 ? pixel_rows::rgb565(rgb) : rgb;
+}
+
+bool Video::storeOpaqueRow(const std::uint32_t* colours, std::uint32_t* to, std::size_t count) const {
+    if (mode_.bitsPerPixel <= 8 || !pixel_rows::allOpaque(colours, count)) return false;
+    if (mode_.bitsPerPixel == 16)
+        pixel_rows::storeRgb565(colours, to, count);
+    else
+        pixel_rows::storeRgb(colours, to, count);
+    return true;
 }
 
 std::uint32_t Video::rgbOf(std::uint32_t value) const {

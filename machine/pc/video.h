@@ -78,6 +78,12 @@ public:
         if (mode_.bitsPerPixel > 8) return directValue(rgb);
         return static_cast<std::uint32_t>(paletteLookup_.nearestIndex(rgb));
     }
+    // For the direct-colour modes (16 and 24 bits), when every one of the
+    // `count` colours 0xAARRGGBB is opaque: their pixel values (each what
+    // nearestValue gives) into `to`, and true. Else, and in the palette
+    // modes, false with `to` untouched. One call a row, so that an opaque
+    // picture costs about what copying it does.
+    bool storeOpaqueRow(const std::uint32_t* colours, std::uint32_t* to, std::size_t count) const;
     // The nearest palette entries of the palette modes, for drawing that
     // maps many colours.
     const PaletteLookup& paletteLookup() const { return paletteLookup_; }

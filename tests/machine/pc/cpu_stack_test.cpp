@@ -56,7 +56,9 @@ TEST(CpuStack, ALoadedSpOfZeroIsAFullSegment) {
         EXPECT_EQ(result.stop, CpuStop::Halted) << c.what;
         const CpuState& s = r.cpu.state();
         EXPECT_EQ(s.reg16(machine::kESP), c.spAfter) << c.what;
-        if (c.topWord) EXPECT_EQ(r.memory.read16(kStack, s.reg16(machine::kESP)), c.topWord) << c.what;
+        if (c.topWord) {
+            EXPECT_EQ(r.memory.read16(kStack, s.reg16(machine::kESP)), c.topWord) << c.what;
+        }
     }
 }
 

@@ -304,10 +304,11 @@ void Machine::terminate(int exitCode) {
     }
     std::fflush(stderr);
     if (terminateHandler) terminateHandler(exitCode);
-    // After the host took the window away, the window system's libraries
-    // still hold a desktop that is gone, and their exit handlers would wait
-    // on it for ever: everything of ours is written, so end without them.
-    if (hostGone) {
+    // Once a window was asked for, the window system's libraries hold exit
+    // handlers of their own, which wait on the desktop (for ever, where it
+    // froze or went) and may run beside a display thread that never came
+    // back: everything of ours is written, so end without them.
+    if (hostGone || video_->windowSystemUsed()) {
         std::fflush(nullptr);
         std::_Exit(exitCode);
     }

@@ -216,7 +216,7 @@ void diagnostic(const std::string& message);
 // error and exits with code 2. `programHome`: see parseSettings.
 Settings settingsFromEnvironmentOrExit(const std::string& programHome = {});
 
-// A program's run (not a test's): SIGINT and SIGTERM end the run as closing
+// A program's run (not a test's): SIGINT, SIGTERM and SIGHUP end the run as closing
 // the window does, at the machine's next wait or tick.
 void endOnStopSignals();
 

@@ -6,6 +6,7 @@
 
 #include "machine/host/display/display.h"
 #include "machine/host/png_file.h"
+#include "machine/host/stop_signals.h"
 #include "machine/machine.h"
 #include "machine/pc/oklab.h"
 #include "machine/pc/palette.h"
@@ -64,9 +65,18 @@ ModeSetResult Video::setGraphicsMode(const GraphicsMode& mode) {
     auto needed = static_cast<long long>(mode.width) * mode.height * mode.bitsPerPixel / 8;
     if (needed > static_cast<long long>(videoMemoryKiB_) * 1024) return ModeSetResult::NotEnoughMemory;
     if (!headless_ && !display_) {
+        windowSystemUsed_ = true;
         auto window = openWindow(mode.width, mode.height, scale_);
         if (!window) {
             displayError_ = window.error();
+            // Asked to end while the window opened: the run ends as asked.
+            if (stopSignal() != 0) pc().terminate(0);
+            // A window the host took away as it opened is lost as any other.
+            if (displayError_.rfind(kWindowGone, 0) == 0) {
+                displayLost_ = true;
+                diagnostic(displayError_);
+                pc().terminate(1);
+            }
             // A scale the desktop cannot show is a setting the machine does
             // not take, not a missing desktop.
             if (displayError_.rfind(kScaleRefusal, 0) == 0) pc().fail(displayError_);

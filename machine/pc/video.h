@@ -131,6 +131,9 @@ public:
     void closeDisplay();
     // Whether the host took the window away (pumpEvents failed).
     bool displayLost() const { return displayLost_; }
+    // Whether a window was ever asked of the host's window system, whose
+    // libraries then hold exit handlers of their own.
+    bool windowSystemUsed() const { return windowSystemUsed_; }
     // The program moved the pointer: the host pointer follows, when the
     // window has it.
     void moveHostPointer(int x, int y);
@@ -186,6 +189,7 @@ private:
     bool pointerVisible_ = false;
     bool hostPointerOver_ = true;
     bool displayLost_ = false;
+    bool windowSystemUsed_ = false;
     std::uint64_t framesToDisplay_ = 0;  // frames given to the open display
     int pointerX_ = 0;
     int pointerY_ = 0;

@@ -90,5 +90,9 @@ public:
 // window is open or failed. Only video drivers that show a window are used.
 Result<std::unique_ptr<Display>> openWindow(int width, int height, int scale);
 inline constexpr const char* kScaleRefusal = "KVIS_SCALE=";
+// How a failure of openWindow or pump begins when the host took the window
+// away (the connection lost, the window destroyed), as opposed to a desktop
+// that could not give one.
+inline constexpr const char* kWindowGone = "the window is gone: ";
 
 }  // namespace machine

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -11,8 +12,10 @@
 #include "machine/dos/dos_files.h"
 #include "machine/dos/dos_process.h"
 #include "machine/host/diagnostic_text.h"
+#include "machine/host/output_file.h"
 #include "machine/host/recorder.h"
 #include "machine/host/script.h"
+#include "machine/host/shared_outputs.h"
 #include "machine/host/standard_streams.h"
 #include "machine/host/stop_signals.h"
 #include "machine/host/terminal.h"
@@ -111,6 +114,7 @@ void Machine::interruptTraced(const EntryPoint& entry, std::uint8_t vector, Regi
 void Machine::checkTime() {
     ticksSinceCheck_ = 0;
     if (stopSignal() != 0) terminate(0);
+    if (anyOutputFailed()) terminate(1);
     if (!video_->hasWindow()) return;
     const auto now = std::chrono::steady_clock::now();
     const auto sinceLastCheck = now - lastCheck_;
@@ -139,6 +143,12 @@ void Machine::pumpWindow(int timeoutMs) {
     if (!open.value() || stopSignal() != 0) terminate(0);
 }
 
+bool Machine::windowEnded() {
+    if (!video_->hasWindow()) return false;
+    const Result<bool> open = video_->pumpEvents(*input_, 0);
+    return !open || !open.value();
+}
+
 void Machine::movePointer(int x, int y) {
     input_->warpMouse(x, y);
     // A script's pointer is its own; the host pointer is the user's.
@@ -147,6 +157,7 @@ void Machine::movePointer(int x, int y) {
 
 void Machine::waitForUser(WaitKind) {
     if (stopSignal() != 0) terminate(0);
+    if (anyOutputFailed()) terminate(1);
     if (video_->hasWindow()) video_->present();
     if (script_) {
         // A `wait` holds back every later action, keys too, until the up-time
@@ -295,12 +306,14 @@ void Machine::terminate(int exitCode) {
     const bool hostGone = video_->displayLost();
     video_->closeDisplay();
     if (recorder_) recorder_->finish(input_->mouseX(), input_->mouseY());
-    // Output that did not arrive fails the run, whatever the program said.
+    // Output that did not arrive fails the run, whatever the program said,
+    // in one line: outputs into one reader that went fail alike.
     for (const Result<void>& written :
          {terminal_->status(), trace_->status(), recorder_ ? recorder_->status() : Result<void>{}}) {
         if (written) continue;
         std::fprintf(stderr, "kvis: %s\n", written.error().c_str());
         if (exitCode == 0) exitCode = 1;
+        break;
     }
     std::fflush(stderr);
     if (terminateHandler) terminateHandler(exitCode);
@@ -332,10 +345,22 @@ Machine& boot(Settings settings) {
         else
             scriptError = loaded.error();
     }
+    // Outputs that are one file are refused before either is opened (and
+    // so emptied).
+    const Result<void> distinct =
+        refuseSharedOutputs(settings.traceFile, settings.recordFile, settings.scriptFile);
+    if (!distinct) {
+        settings.traceFile.clear();
+        settings.recordFile.clear();
+    }
     theMachine.reset();
+    // An output whose reader holds it up is given up once the run is being
+    // ended: a stop signal, or the window closed or gone.
+    setOutputWaitLimit([] { return stopSignal() != 0 || (theMachine && theMachine->windowEnded()); });
     theMachine = std::make_unique<Machine>(std::move(settings));
     theMachine->script_ = std::move(script);
     if (closed.output) theMachine->terminal_->standardOutputWasClosed();
+    if (!distinct) theMachine->fail(distinct.error());
     if (!scriptError.empty()) theMachine->fail(scriptError);
     if (auto configured = theMachine->files_->checkConfiguration(); !configured)
         theMachine->fail(configured.error());
@@ -382,6 +407,9 @@ void diagnostic(const std::string& message) {
 
 void endOnStopSignals() {
     watchStopSignals();
+    // A reader that went away fails the write (EPIPE), which ends the run
+    // with one line, instead of killing the process without a word.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 Settings settingsFromEnvironmentOrExit(const std::string& programHome) {

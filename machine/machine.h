@@ -155,6 +155,9 @@ private:
     // Takes the window's input; ends the run when the user closed the window,
     // the host took it away (exit code 1) or a stop signal came.
     void pumpWindow(int timeoutMs);
+    // Whether the user closed the window or the host took it away (looked
+    // at without waiting); false without a window.
+    bool windowEnded();
     // Whether the user holds the left button in the window (as far as the
     // program has taken the events): the up-time then steps per read.
     bool userHoldsButton() const;
@@ -216,8 +219,9 @@ void diagnostic(const std::string& message);
 // error and exits with code 2. `programHome`: see parseSettings.
 Settings settingsFromEnvironmentOrExit(const std::string& programHome = {});
 
-// A program's run (not a test's): SIGINT, SIGTERM and SIGHUP end the run as closing
-// the window does, at the machine's next wait or tick.
+// A program's run (not a test's): SIGINT, SIGTERM and SIGHUP end the run as
+// closing the window does, at the machine's next wait or tick; a reader of an
+// output that went away fails its write (SIGPIPE is ignored).
 void endOnStopSignals();
 
 // How the run ends. The default flushes and calls std::exit; tests install a

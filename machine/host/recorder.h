@@ -19,15 +19,15 @@
 //   - where the pointer rests at the end, when the user moved it: `move X Y`.
 // Input played from a script is not recorded; neither are the right and
 // middle buttons, which no control answers. A write that fails is remembered
-// and reported by `status()`.
+// and reported by `status()`; the file ends on a whole line (output_file.h).
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "machine/host/output_file.h"
 #include "machine/pc/input.h"
 #include "machine/result.h"
 
@@ -64,9 +64,8 @@ private:
     void writePendingPress();
     std::string path_;
     std::function<std::int64_t()> uptimeMs_;
-    std::FILE* file_ = nullptr;
+    OutputFile file_;
     std::string openProblem_;  // why the file could not be opened
-    int writeError_ = 0;
     std::optional<std::int64_t> lastActionMs_;
     // A left press not yet written: where and when it began, where the
     // pointer is while it is held, and whether its `down` is written.

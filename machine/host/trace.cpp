@@ -1,11 +1,5 @@
 #include "machine/host/trace.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include "machine/host/host_file.h"
-
 namespace machine {
 
 namespace {
@@ -77,30 +71,23 @@ std::string formatTraceLine(std::uint8_t vector, const Registers& sent, const Re
 
 Trace::Trace(const std::string& path) : path_(path) {
     if (path.empty()) return;
-    Result<std::FILE*> opened = openOutputFile(path);
+    Result<OutputFile> opened = OutputFile::create(path);
     if (!opened) {
         openProblem_ = opened.error();
         return;
     }
-    file_ = *opened;
-    static_cast<void>(std::setvbuf(file_, nullptr, _IOFBF, 1 << 16));
+    file_ = std::move(opened).value();
 }
 
-Trace::~Trace() {
-    if (file_) std::fclose(file_);
-}
+Trace::~Trace() = default;
 
 void Trace::write(const std::string& line) {
-    if (!file_ || writeError_ != 0) return;
-    errno = 0;
-    if (std::fputs(line.c_str(), file_) == EOF || std::fputc('\n', file_) == EOF)
-        writeError_ = errno != 0 ? errno : EIO;
+    file_.write(line);
+    file_.write("\n");
 }
 
 void Trace::flush() {
-    if (!file_ || writeError_ != 0) return;
-    errno = 0;
-    if (std::fflush(file_) == EOF) writeError_ = errno != 0 ? errno : EIO;
+    file_.flush();
 }
 
 Result<void> Trace::opened() const {
@@ -109,8 +96,8 @@ Result<void> Trace::opened() const {
 }
 
 Result<void> Trace::status() const {
-    if (writeError_ == 0) return {};
-    return Failure{"cannot write the trace " + path_ + ": " + std::strerror(writeError_)};
+    if (file_.error() == 0) return {};
+    return Failure{"cannot write the trace " + path_ + ": " + file_.reason()};
 }
 
 }  // namespace machine

@@ -4,9 +4,9 @@
 //   0x64 AX=1B10 BX=00DC CX=00A0 DX=0A0A DI=0017 BP=0000 ES:SI="..." -> BX=0003 CX=0001 DX=0000
 #pragma once
 
-#include <cstdio>
 #include <string>
 
+#include "machine/host/output_file.h"
 #include "machine/pc/registers.h"
 #include "machine/result.h"
 
@@ -15,8 +15,9 @@ namespace machine {
 // The line for a request (`sent`, as the caller filled it) and its answer.
 std::string formatTraceLine(std::uint8_t vector, const Registers& sent, const Registers& answer);
 
-// A write that fails (a full disk, say) is remembered with its reason, and
-// nothing more is written; `status()` reports it.
+// A write that fails (a full disk, say), or a reader given up on, is
+// remembered with its reason, and nothing more is written; `status()`
+// reports it. The file ends on a whole line (output_file.h).
 class Trace {
 public:
     // Opens `path` for writing; an empty path traces nothing.
@@ -24,7 +25,7 @@ public:
     ~Trace();
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
-    bool enabled() const { return file_ != nullptr; }
+    bool enabled() const { return file_.isOpen(); }
     void write(const std::string& line);
     void flush();
     // Whether the file could be opened; whether every write since arrived.
@@ -33,9 +34,8 @@ public:
 
 private:
     std::string path_;
-    std::FILE* file_ = nullptr;
+    OutputFile file_;
     std::string openProblem_;  // why the file could not be opened
-    int writeError_ = 0;       // errno of the first failed write
 };
 
 }  // namespace machine

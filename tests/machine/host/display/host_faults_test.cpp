@@ -171,8 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"HangupSignalDuringPixels", When::DuringPixels, hangupSignal, 0, nullptr},
         FaultCase{"ServerGoneAsTheWindowOpens", When::AsItOpens, serverGone, 1, kConnectionLost},
         FaultCase{"WindowKilledAsItOpens", When::AsItOpens, windowKill, 1, kConnectionLost},
-        FaultCase{"WindowDestroyedAsItOpens", When::AsItOpens, windowClose, 1,
-                  "the window is gone: another program destroyed it"},
+        // Destroyed as it opens, the window's loss is met as whichever
+        // request of the opening the server refuses first.
+        FaultCase{"WindowDestroyedAsItOpens", When::AsItOpens, windowClose, 1, "the window is gone: "},
         FaultCase{"TerminateSignalAsTheServerGoes", When::DuringPixels, terminateAsTheServerGoes, 0, nullptr,
                   Outcome{1, kConnectionLost}},
         FaultCase{"TerminateSignalWhileTheServerIsFrozen", When::DuringPixels, terminateWhileFrozen, 0,

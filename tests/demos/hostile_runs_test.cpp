@@ -108,7 +108,8 @@ struct Case {
     std::vector<std::vector<std::string>> lists{};
     std::function<void(const TempTree&)> atPause{};
     bool asNobody = false;
-    std::string scriptFile{};  // when the script is no file of the test's own
+    std::string scriptFile{};       // when the script is no file of the test's own
+    bool outputReaderGone = false;  // standard output a pipe whose reader went (`| true`)
 };
 
 std::string replaced(std::string text, const TempTree& tree, const std::string& script) {
@@ -196,6 +197,14 @@ HostileRun runCase(const Case& c, const TempTree& tree) {
         std::freopen("/dev/null", "r", stdin);
         std::freopen(outPath.c_str(), "w", stdout);
         std::freopen(errPath.c_str(), "w", stderr);
+        if (c.outputReaderGone) {
+            int ends[2];
+            if (pipe(ends) != 0) _exit(123);
+            close(ends[0]);
+            dup2(ends[1], STDOUT_FILENO);
+            close(ends[1]);
+            std::signal(SIGPIPE, SIG_DFL);  // as a shell starts a program
+        }
         if (chdir(tree.path("run").c_str()) != 0) _exit(120);
         if (c.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(121);
         for (const auto& [key, value] : env) setenv(key.c_str(), value.c_str(), 1);
@@ -360,6 +369,47 @@ std::vector<Case> cases() {
          2,
          "",
          "kvis: script {SCRIPT} line 2: cannot save {ROOT}/unread: a pipe with no reader\n"},
+        // Outputs that are one file: refused before either is opened, so
+        // that the script is not emptied.
+        {"the recording named as the script",
+         "filepick",
+         vga + kCancel,
+         {{"KVIS_RECORD", "{SCRIPT}"}},
+         2,
+         "",
+         "kvis: KVIS_RECORD={SCRIPT} is the script (KVIS_SCRIPT={SCRIPT}): each output needs a file of its "
+         "own\n"},
+        {"the trace and the recording as one file",
+         "filepick",
+         vga + kCancel,
+         {{"KVIS_TRACE", "{ROOT}/run/both.txt"}, {"KVIS_RECORD", "{ROOT}/run/both.txt"}},
+         2,
+         "",
+         "kvis: KVIS_TRACE={ROOT}/run/both.txt and KVIS_RECORD={ROOT}/run/both.txt are one file: each output "
+         "needs a file of its own\n"},
+        // A reader gone (`| true`): one line and exit code 1, not a death
+        // by SIGPIPE without a word.
+        {"standard output into a reader that went",
+         "filepick",
+         vga + kCancel,
+         {},
+         1,
+         "",
+         "kvis: cannot write standard output: Broken pipe\n",
+         {},
+         nullptr,
+         false,
+         "",
+         true},
+        // A full disk under the trace ends a run that never waits for the
+        // user at once, with one line.
+        {"a trace onto a full disk",
+         "drawdemo",
+         vga,
+         {{"KVIS_TRACE", "/dev/full"}},
+         1,
+         "",
+         "kvis: cannot write the trace /dev/full: No space left on device\n"},
         {"a directory that cannot be searched",
          "filepick",
          vga + fileRow(3) + fileRow(2) + kCancel,
@@ -387,6 +437,9 @@ TEST(HostileRuns, EachEndsAsItShouldAndNothingOutsideTheDriveIsListed) {
 
         const HostileRun run = runCase(c, tree);
         const std::string scriptPath = c.scriptFile.empty() ? tree.path("run/script.txt") : "";
+        if (c.scriptFile.empty()) {
+            EXPECT_NE(testing_support::readWholeFile(scriptPath), "") << "the script was emptied";
+        }
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, replaced(c.err, tree, scriptPath));

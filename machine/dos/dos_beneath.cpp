@@ -183,13 +183,14 @@ BeneathRoot::BeneathRoot(std::string hostPath, std::string canonical)
       path_(canonical.empty() ? canonicalHostPath(hostPath_) : std::move(canonical)) {}
 
 int BeneathRoot::fd() const {
-    if (!opened_) {
-        opened_ = true;
-        fd_ = HostFd(::open(hostPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        error_ = fd_.valid() ? 0 : errno;
+    Opened& root = *opened_;
+    if (!root.tried) {
+        root.tried = true;
+        root.fd = HostFd(::open(hostPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        root.error = root.fd.valid() ? 0 : errno;
     }
-    if (!fd_.valid()) errno = error_ != 0 ? error_ : ENOENT;
-    return fd_.get();
+    if (!root.fd.valid()) errno = root.error != 0 ? root.error : ENOENT;
+    return root.fd.get();
 }
 
 HostFd openBeneath(const BeneathRoot& root, std::string_view relative, int flags, BeneathMethod method) {

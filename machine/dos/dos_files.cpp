@@ -95,6 +95,16 @@ DosFiles::DosFiles(const Settings& settings) {
         setUpDefaultDrives();
     else
         setUpMappedDrives(settings);
+    keepHardDiskRoots();
+}
+
+void DosFiles::keepHardDiskRoots() {
+    for (std::uint8_t drive = kDriveC; drive < drives_.size(); ++drive) {
+        Drive& d = drives_[drive];
+        if (!d.present || d.floppy || d.hostRoot.empty()) continue;
+        d.keptRoot = rootOf(drive);
+        d.keptRoot->openNow();  // kept even when it fails: see rootOf
+    }
 }
 
 DosFiles::~DosFiles() = default;
@@ -218,10 +228,16 @@ std::uint16_t DosFiles::splitDrive(std::string_view& path, std::uint8_t& drive) 
 
 BeneathRoot DosFiles::rootOf(std::uint8_t drive) const {
     const Drive& d = drives_[drive];
+    if (d.keptRoot && d.keptRoot->valid()) return *d.keptRoot;
     // Worked out once the root exists (a floppy's may come later).
     if (d.canonicalRoot.empty() && isHostDirectory(d.hostRoot))
         d.canonicalRoot = canonicalHostPath(d.hostRoot);
-    return BeneathRoot(d.hostRoot, d.canonicalRoot.empty() ? d.hostRoot : d.canonicalRoot);
+    BeneathRoot root(d.hostRoot, d.canonicalRoot.empty() ? d.hostRoot : d.canonicalRoot);
+    // A hard disk's root that could not be opened at start (the machine
+    // refuses to start so, but its callers may make it later) is kept from
+    // the first time it opens.
+    if (d.keptRoot && root.valid()) d.keptRoot = root;
+    return root;
 }
 
 std::string DosFiles::relativeOf(const DirectoryPath& path) {

@@ -1,7 +1,8 @@
 // Hostile input and hostile disks, end to end on the real programs: script
 // lines and script files that are not what they claim, pointer files that are
 // pipes or directories, a drive whose links lead out of it (and one swapped
-// while it is shown), a directory removed while it is shown, and one that can
+// while it is shown, and its root itself swapped for a link), a directory
+// removed while it is shown, and one that can
 // be read but not searched, outputs (trace, recording, screenshot) that are
 // FIFOs no one reads. Each case checks the exit code, the one line on
 // standard error, and that nothing outside the drive was ever listed.
@@ -335,6 +336,20 @@ std::vector<Case> cases() {
          [](const TempTree& tree) {
              fs::remove(tree.path("jail/inside"));
              fs::create_directory_symlink("/etc", tree.path("jail/inside"));
+         }},
+        // The drive's root itself renamed away and a link to the world
+        // outside put in its place: the drive stays the directory it was.
+        {"the drive's root swapped for a link while shown",
+         "filepick",
+         vga + "{PAUSE}" + "pick 120 120 2\n" + fileRow(4) + kCancel,
+         {},
+         0,
+         "You selected:\n",
+         "",
+         {kJailRoot, kJailRoot, kJailSub},
+         [](const TempTree& tree) {
+             fs::rename(tree.path("jail"), tree.path("jail-moved"));
+             fs::create_directory_symlink(tree.path("outside"), tree.path("jail"));
          }},
         {"the shown directory removed",
          "filepick",

@@ -452,6 +452,25 @@ TEST_F(DosJailTest, ALinkSwappedWhileShownCannotSlipThrough) {
     EXPECT_FALSE(readable("PASSWD"));
 }
 
+// The drive's root renamed away and a link to the world outside put in its
+// place, once and again while a program runs: the drive stays the directory
+// it was at start, with every way through it.
+TEST_F(DosJailTest, TheRootSwappedForALinkStaysTheDirectoryItWas) {
+    ASSERT_TRUE(readable("\\SUB\\A.TXT"));
+    std::filesystem::rename(tree.path("jail"), tree.path("jail-moved"));
+    link(tree.path("outside"), "jail");
+    for (int swap = 0; swap < 2; ++swap) {
+        SCOPED_TRACE(swap);
+        EXPECT_EQ(namesOf(findAll(files, "\\*.*", 0x16)),
+                  (std::vector<std::string>{"ABSOLU~1", "FILE_IN", "INSIDE", "SUB"}));
+        EXPECT_TRUE(readable("\\SUB\\A.TXT"));
+        EXPECT_FALSE(readable("\\SECRET.TXT"));
+        EXPECT_EQ(files.changeDirectory("\\SUB"), 0);
+        EXPECT_EQ(namesOf(findAll(files, "*.*", 0x16)), (std::vector<std::string>{".", "..", "A.TXT"}));
+        link("/etc", "jail");
+    }
+}
+
 TEST(DosTrapped, ARemovedCurrentDirectoryGivesWayToItsNearestAncestor) {
     kvis_test::TempTree tree;
     tree.file("one/two/three/x.txt");

@@ -425,6 +425,15 @@ std::vector<Case> cases() {
          1,
          "",
          "kvis: cannot write the trace /dev/full: No space left on device\n"},
+        // A picture that claims far more work than its size (a progressive
+        // JPEG of 2000 scans in a bitmap): refused after a bounded part.
+        {"a decoding bomb among the bitmaps",
+         "bmpshow",
+         "pick 220 160 1\npick 220 10 1\nkey SPACE\n",
+         {{"KVIS_DRIVES", "C={ROOT}/bombs"}},
+         0,
+         "",
+         "kvis: images\\BOMB.BMP: bad JPEG: more than 64 scans\n"},
         {"a directory that cannot be searched",
          "filepick",
          vga + fileRow(3) + fileRow(2) + kCancel,
@@ -448,6 +457,9 @@ TEST(HostileRuns, EachEndsAsItShouldAndNothingOutsideTheDriveIsListed) {
         tree.directory("home2/Cursor.f16");
         mkfifo(tree.path("unread").c_str(), 0644);
         tree.file("big.txt");
+        tree.directory("bombs/images");
+        fs::copy_file(std::string(KVIS_SOURCE_DIR) + "/tests/fixtures/bombs/jpeg_repeated_scans.bmp",
+                      tree.path("bombs/images/bomb.bmp"));
         truncate(tree.path("big.txt").c_str(), (16 << 20) + 1);
 
         const HostileRun run = runCase(c, tree);

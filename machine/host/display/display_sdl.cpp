@@ -202,6 +202,7 @@ private:
         auto nextProbe = std::chrono::steady_clock::now();
         for (;;) {
             std::vector<InputEvent> translated;
+            translated.swap(placedPointer_);
             bool closedNow = false;
             bool busy = false;
             // Once the host took the window away, the desktop is left alone:
@@ -266,6 +267,7 @@ private:
             }
             busy = busy || redrawNeeded_ || warp;
             if (redrawNeeded_) redraw();
+            if (texture_ && pointerUnplaced_) placePointer();
             if (haveFrame) framesPresented_.store(frameNumber);
             // The window grows only once the new screen is shown in it as it
             // is: growing waits on the window manager, which the program's
@@ -547,6 +549,25 @@ private:
         redrawNeeded_ = true;
     }
 
+    // Where the host pointer is, once the first frame gives the window a
+    // screen to map it onto: mouse events before that frame are not mapped
+    // (there is no screen yet, and they would all land at (0, 0)).
+    void placePointer() {
+        pointerUnplaced_ = false;
+        if (SDL_GetMouseFocus() != window_) return;
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        InputEvent e;
+        e.kind = InputEvent::Kind::MouseMove;
+        placedPointer_.push_back(mouseEvent(e, x, y));
+    }
+
+    bool beforeFirstFrame() {
+        if (texture_) return false;
+        pointerUnplaced_ = true;
+        return true;
+    }
+
     void setPointerOver(bool over) {
         if (pointerOver_.exchange(over) != over) notifyPointer_ = true;
     }
@@ -606,11 +627,13 @@ private:
             }
             case SDL_MOUSEMOTION:
                 setPointerOver(true);
+                if (beforeFirstFrame()) break;
                 e.kind = InputEvent::Kind::MouseMove;
                 out.push_back(mouseEvent(e, event.motion.x, event.motion.y));
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
+                if (beforeFirstFrame()) break;
                 e.kind = event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown
                                                            : InputEvent::Kind::MouseUp;
                 e.button = event.button.button == SDL_BUTTON_LEFT    ? kButtonLeft
@@ -619,7 +642,7 @@ private:
                 out.push_back(mouseEvent(e, event.button.x, event.button.y));
                 break;
             case SDL_MOUSEWHEEL:
-                if (event.wheel.y != 0) {
+                if (event.wheel.y != 0 && !beforeFirstFrame()) {
                     e.kind = InputEvent::Kind::Wheel;
                     e.wheel = event.wheel.y;
                     e.x = lastMouseX_;
@@ -706,6 +729,8 @@ private:
     bool userSized_ = false;
     bool redrawNeeded_ = false;
     std::string lostReason_;
+    bool pointerUnplaced_ = false;            // a mouse event came before the first frame
+    std::vector<InputEvent> placedPointer_;  // where it is, once that frame is shown
     int lastMouseX_ = 0;
     int lastMouseY_ = 0;
     std::thread thread_;

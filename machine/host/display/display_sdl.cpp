@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,6 +30,7 @@
 #include "machine/host/display/sdl_wait.h"
 #include "machine/host/display/viewport.h"
 #include "machine/host/display/x11_faults.h"
+#include "machine/host/display/x11_messages.h"
 #include "machine/host/stop_signals.h"
 #include "machine/machine.h"
 #include "machine/pc/input.h"
@@ -91,10 +93,16 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         while (!started_.wait_for(lock, std::chrono::milliseconds(50),
                                   [this] { return opened_ || !error_.empty() || !lost_.empty(); })) {
-            if (stopSignal() != 0) return Failure{"the run was asked to end while the window opened"};
+            if (stopSignal() != 0) {
+                if (quiet_) quiet_->restore();
+                return Failure{"the run was asked to end while the window opened"};
+            }
             // A loss that its thread could not tell (see x11_faults.h).
             if (lost_.empty() && !x11::fault().empty()) lost_ = kWindowGone + x11::fault();
         }
+        // A display thread that never came back from the window system
+        // still held standard error.
+        if (quiet_) quiet_->restore();
         if (!lost_.empty()) return Failure{lost_};
         if (!opened_) return Failure{error_};
         return {};
@@ -302,6 +310,26 @@ private:
         return lostReason_;
     }
 
+    // The window system's own lines while it starts (x11_messages.h).
+    void quietWhileOpening() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quiet_ = std::make_unique<x11::QuietStandardError>();
+    }
+    // Standard error back; the first line the window system said, if any.
+    std::string speakAgain() {
+        std::string said;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!quiet_) return said;
+            quiet_->restore();
+            said = quiet_->said();
+        }
+        const std::size_t begin = said.find_first_not_of(" \t\r\n");
+        if (begin == std::string::npos) return {};
+        const std::size_t end = said.find_first_of("\r\n", begin);
+        return said.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    }
+
     Result<void> startVideo() {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -325,9 +353,14 @@ private:
             }
             SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
             if (driver == "x11") x11::guardProcess(&SdlDisplay::faultNoted, this);
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return {};
+            quietWhileOpening();
+            const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            const std::string said = speakAgain();
+            if (started) return {};
             if (!why.empty()) continue;
-            if (driver == "x11" && x11 && *x11)
+            if (driver == "x11" && x11 && *x11 && !said.empty())
+                why = std::string("the X server at DISPLAY=") + x11 + " refused the connection: " + said;
+            else if (driver == "x11" && x11 && *x11)
                 why = std::string("no X server answers at DISPLAY=") + x11;
             else if (driver == "wayland" && wayland && *wayland)
                 why = std::string("no Wayland compositor answers at WAYLAND_DISPLAY=") + wayland;
@@ -729,8 +762,9 @@ private:
     bool userSized_ = false;
     bool redrawNeeded_ = false;
     std::string lostReason_;
-    bool pointerUnplaced_ = false;            // a mouse event came before the first frame
-    std::vector<InputEvent> placedPointer_;  // where it is, once that frame is shown
+    std::unique_ptr<x11::QuietStandardError> quiet_;  // under mutex_
+    bool pointerUnplaced_ = false;                    // a mouse event came before the first frame
+    std::vector<InputEvent> placedPointer_;           // where it is, once that frame is shown
     int lastMouseX_ = 0;
     int lastMouseY_ = 0;
     std::thread thread_;

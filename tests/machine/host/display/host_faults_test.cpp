@@ -121,11 +121,12 @@ TEST_P(HostFaults, TheRunEndsOnceWithItsTraceComplete) {
     const unsigned long window = desktop.programWindow(60, c.when != When::AsItOpens);
     ASSERT_NE(window, 0u) << readWholeFile(dir / "err.txt");
     // The mode chooser is up: the start-up screen's background fills the window.
-    if (c.when != When::AsItOpens)
+    if (c.when != When::AsItOpens) {
         ASSERT_TRUE(pollUntil([&] {
             testing_support::RgbImage shot;
             return desktop.shoot(window, dir / "chooser.png", shot) && shot.at(10, 10) == 0x00AAAAu;
         })) << readWholeFile(dir / "err.txt");
+    }
     if (c.when == When::DuringPixels) {
         ASSERT_TRUE(desktop.run("xdotool windowactivate --sync " + std::to_string(window) + " key Return"));
         // Deep in drawdemo's pixels: thousands of requests traced.
@@ -212,6 +213,37 @@ TEST(HostFaultsStart, ADisplayWithNoServerFailsTheFirstModeSwitch) {
                   std::string::npos)
             << run.err;
     }
+}
+
+// A server that answers but refuses the program (no authorisation): the
+// reason is the server's, not "no X server answers", and Xlib's own line is
+// not on standard error beside the machine's.
+TEST(HostFaultsStart, AServerThatRefusesTheConnectionIsNamedSo) {
+    if (!haveDesktopTools() || !testing_support::haveTool("xauth")) GTEST_SKIP() << "Xvfb or xauth missing";
+    const auto dir = testing_support::scratchDirectory("refusing-server");
+    const std::string cookies = (dir / "cookies").string(), number = (dir / "display").string();
+    ASSERT_EQ(std::system(("xauth -f '" + cookies + "' add :0 . 0123456789abcdef0123456789abcdef").c_str()),
+              0);
+    const pid_t server = testing_support::spawnShell("exec Xvfb -displayfd 3 -auth '" + cookies +
+                                                     "' -nolisten tcp 3>'" + number + "' >/dev/null 2>&1");
+    std::string display;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            display = readWholeFile(number);
+            return !display.empty() && display.back() == '\n';
+        },
+        20));
+    display = ":" + display.substr(0, display.size() - 1);
+    auto run = testing_support::runProgram(
+        "drawdemo",
+        {{"DISPLAY", display}, {"XAUTHORITY", (dir / "none").string()}, {"KVIS_DISPLAY", "window"}}, dir, 60);
+    kill(server, SIGTERM);
+    waitForExit(server, 5);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "Standard VGA videomode could not be set\n");
+    EXPECT_EQ(run.err, "kvis: the X server at DISPLAY=" + display +
+                           " refused the connection: Authorization required, but no authorization protocol "
+                           "specified; to run without a display, set KVIS_DISPLAY=headless\n");
 }
 
 // Runs whose script is used up while the window is open end, every one: the

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "machine/host/display/display.h"
@@ -614,6 +615,8 @@ private:
             case SDL_SYSWMEVENT:
                 if (x11::destroysWindow(event, window_) && lostReason_.empty())
                     lostReason_ = "another program destroyed it";
+                // The server's press comes just before SDL's key event.
+                if (x11::altEnterPress(event)) altEnterPressed_ = true;
                 break;
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
@@ -639,7 +642,10 @@ private:
                 }
                 break;
             case SDL_KEYDOWN: {
-                if (fullScreenKey(event.key)) {
+                const bool altEnter = std::exchange(altEnterPressed_, false);
+                const bool enter =
+                    event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER;
+                if (fullScreenKey(event.key) || (altEnter && enter)) {
                     if (!event.key.repeat) toggleFullScreen();
                     break;
                 }
@@ -763,6 +769,7 @@ private:
     bool redrawNeeded_ = false;
     std::string lostReason_;
     std::unique_ptr<x11::QuietStandardError> quiet_;  // under mutex_
+    bool altEnterPressed_ = false;                    // the server saw Alt held at the last press
     bool pointerUnplaced_ = false;                    // a mouse event came before the first frame
     std::vector<InputEvent> placedPointer_;           // where it is, once that frame is shown
     int lastMouseX_ = 0;

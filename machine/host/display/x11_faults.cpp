@@ -2,6 +2,7 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -193,6 +194,15 @@ bool destroysWindow(const SDL_Event& event, SDL_Window* window) {
     if (msg.subsystem != SDL_SYSWM_X11) return false;
     const XEvent& e = msg.msg.x11.event;
     return e.type == DestroyNotify && e.xdestroywindow.window == info.info.x11.window;
+}
+
+bool altEnterPress(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return false;
+    XEvent e = event.syswm.msg->msg.x11.event;
+    if (e.type != KeyPress || (e.xkey.state & Mod1Mask) == 0) return false;
+    const KeySym sym = XLookupKeysym(&e.xkey, 0);
+    return sym == XK_Return || sym == XK_KP_Enter;
 }
 
 }  // namespace machine::x11

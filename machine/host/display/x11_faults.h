@@ -48,4 +48,10 @@ std::string fault();
 // another client. `event` must be an SDL_SYSWMEVENT.
 bool destroysWindow(const SDL_Event& event, SDL_Window* window);
 
+// Whether `event` (an SDL_SYSWMEVENT) is the X server's key press of Enter
+// with Alt held at the moment of the press. SDL's own modifier state can lose
+// Alt when the window's focus moves under a chord (a full-screen switch
+// does): the server's record of the press does not.
+bool altEnterPress(const SDL_Event& event);
+
 }  // namespace machine::x11

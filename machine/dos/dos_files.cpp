@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "machine/dos/dos_short_names.h"
+#include "machine/dos/dos_working_directory.h"
 #include "machine/host/host_file.h"
 
 namespace machine {
@@ -113,17 +114,17 @@ void DosFiles::setUpDefaultDrives() {
     Drive& c = drives_[kDriveC];
     c.present = true;
     c.hostRoot = "/";
-    std::error_code ec;
-    std::string cwd = std::filesystem::current_path(ec).string();
-    if (ec || cwd.empty() || cwd.front() != '/') return;
+    const std::optional<std::vector<std::string>> names = hostWorkingDirectoryNames();
+    if (!names) return;
+    std::string cwd;
+    for (const std::string& name : *names) cwd += "/" + name;
+    if (cwd.empty()) cwd = "/";
 
     // The host's current directory in short names.
     DirectoryPath steps;
     const BeneathRoot root = rootOf(kDriveC);
     bool named = true;
-    for (const auto& part : std::filesystem::path(cwd).relative_path()) {
-        std::string name = part.string();
-        if (name.empty()) continue;
+    for (const std::string& name : *names) {
         const std::string relative = relativeOf(steps);
         auto table = cache_.table(root, relative, DirectoryCache::Freshness::Cached);
         const DirectoryEntry* entry = table ? table->findHostName(name) : nullptr;

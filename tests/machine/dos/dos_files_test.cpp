@@ -4,10 +4,13 @@
 // the default drives and the floppy drive.
 #include "machine/dos/dos_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -505,3 +508,35 @@ TEST(DosTrapped, ADirectoryReadableButNotSearchableStillLeadsBackUp) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+namespace {
+
+// The host's current directory deeper than the host's longest path (getcwd
+// fails there): the default drive C still holds it, with its files, instead
+// of an empty drive. The test's own current directory is given back after.
+TEST(DosDeepWorkingDirectory, APathLongerThanTheHostTakesStillGivesTheDrive) {
+    kvis_test::TempTree tree;
+    const int back = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(back, 0);
+    ASSERT_EQ(chdir(tree.path().c_str()), 0);
+    std::size_t depth = tree.path().size();
+    for (int level = 0; depth <= PATH_MAX + 200; ++level) {
+        const std::string name = "level" + std::to_string(level) + std::string(90, 'x');
+        ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
+        ASSERT_EQ(chdir(name.c_str()), 0);
+        depth += name.size() + 1;
+    }
+    const int note = open("HERE.TXT", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    close(note);
+    std::vector<Found> found;
+    {
+        DosFiles files{Settings{}};
+        found = findAll(files, "*.*", 0x10);
+    }
+    ASSERT_EQ(fchdir(back), 0);
+    close(back);
+    const auto names = namesOf(found);
+    EXPECT_NE(std::find(names.begin(), names.end(), "HERE.TXT"), names.end());
+}
+
+}  // namespace

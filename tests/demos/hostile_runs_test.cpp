@@ -8,7 +8,9 @@
 // standard error, and that nothing outside the drive was ever listed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,6 +113,9 @@ struct Case {
     bool asNobody = false;
     std::string scriptFile{};       // when the script is no file of the test's own
     bool outputReaderGone = false;  // standard output a pipe whose reader went (`| true`)
+    // The trace goes into {ROOT}/stalled, a FIFO whose reader never reads:
+    // once the pipe is full, the user asks the run to end (SIGTERM).
+    bool endWhenTheTraceStalls = false;
 };
 
 std::string replaced(std::string text, const TempTree& tree, const std::string& script) {
@@ -173,6 +178,11 @@ HostileRun runCase(const Case& c, const TempTree& tree) {
     mkfifo(fifo.c_str(), 0666);
     mkfifo(barrier.c_str(), 0666);
     std::optional<FifoReader> firstShot, secondShot;
+    int stalledReader = -1;
+    if (c.endWhenTheTraceStalls) {
+        mkfifo(tree.path("stalled").c_str(), 0644);
+        stalledReader = open(tree.path("stalled").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
     if (c.atPause) {
         firstShot.emplace(fifo, false);
         secondShot.emplace(barrier, true);
@@ -218,6 +228,16 @@ HostileRun runCase(const Case& c, const TempTree& tree) {
         c.atPause(tree);
         secondShot->readUntilClosed();
     }
+    if (stalledReader >= 0) {
+        const int capacity = fcntl(stalledReader, F_GETPIPE_SZ);
+        int held = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        // Full: no room left for another whole chunk of lines.
+        while ((ioctl(stalledReader, FIONREAD, &held) != 0 || held <= capacity - PIPE_BUF) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        kill(pid, SIGTERM);
+    }
     HostileRun run;
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -231,6 +251,7 @@ HostileRun runCase(const Case& c, const TempTree& tree) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (stalledReader >= 0) close(stalledReader);
     run.out = testing_support::readWholeFile(outPath);
     run.err = testing_support::readWholeFile(errPath);
     std::istringstream trace(testing_support::readWholeFile(tree.path("run/trace.txt")));
@@ -415,6 +436,21 @@ std::vector<Case> cases() {
          nullptr,
          false,
          "",
+         true},
+        // A reader that stops reading never keeps the run from ending: the
+        // trace held up is given up, with one line.
+        {"a trace into a reader that stopped reading, and SIGTERM",
+         "drawdemo",
+         vga,
+         {{"KVIS_TRACE", "{ROOT}/stalled"}},
+         1,
+         "",
+         "kvis: cannot write the trace {ROOT}/stalled: its reader stopped reading, and the run was ended\n",
+         {},
+         nullptr,
+         false,
+         "",
+         false,
          true},
         // A full disk under the trace ends a run that never waits for the
         // user at once, with one line.

@@ -6,7 +6,13 @@
 #include "machine/pc/video.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,6 +59,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostFaultScreenshot,
                          [](const ::testing::TestParamInfo<ShotFault>& p) {
                              return std::string(p.param.name);
                          });
+
+// A disk that takes only the start of the screenshot (a file size limit
+// stands for a disk that fills): the run ends as for any failed shot, and
+// the file begun is removed, not left as a PNG cut short.
+TEST(HostFaultScreenshotCutShort, TheFileBegunIsRemoved) {
+    const auto dir = testing_support::scratchDirectory("shot-cut-short");
+    const auto script =
+        testing_support::writeScript(dir, "script.txt", "shot " + (dir / "a.png").string() + "\n");
+    const std::string err = (dir / "err.txt").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || !std::freopen(err.c_str(), "w", stderr)) _exit(120);
+        setenv("KVIS_DISPLAY", "headless", 1);
+        setenv("KVIS_SCRIPT", script.c_str(), 1);
+        setenv("KVIS_HOME", KVIS_SOURCE_DIR "/data", 1);
+        const std::string binary = testing_support::binaryPath("textdemo");
+        execl(binary.c_str(), "textdemo", static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(testing_support::readWholeFile(err), "kvis: script " + script.string() +
+                                                       " line 1: cannot save " + (dir / "a.png").string() +
+                                                       ": File too large\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.png")) << "a screenshot cut short was left behind";
+}
 
 struct NearestCase {
     std::uint32_t colour;

@@ -66,10 +66,10 @@ private:
 };
 
 // While a write waits for a reader, `stopWaiting` is asked a few times a
-// second; true gives the output up. (One machine runs in a process: it sets
-// this when it starts.)
+// second; true gives the output up. (The machine booted last sets this as it
+// starts, which also forgets the failures of the runs before it.)
 void setOutputWaitLimit(std::function<bool()> stopWaiting);
-// Whether any output failed or was given up on since the process started.
+// Whether any output failed or was given up on since the limit was last set.
 bool anyOutputFailed();
 
 }  // namespace machine

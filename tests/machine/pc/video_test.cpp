@@ -1,8 +1,8 @@
 // The video card: screenshots that cannot be saved (the real program,
 // headless, ends with exactly one line that gives the host's reason, and
-// exit code 2), and the nearest palette colour, by distance in OKLab with
-// hue and colourfulness weighted twice lightness, so that colours keep
-// their hue where a weighted RGB distance would not.
+// exit code 2), what a display that fails to open makes of the run, and the nearest palette colour, by
+// distance in OKLab with hue and colourfulness weighted twice lightness, so that colours keep their hue where
+// a weighted RGB distance would not.
 #include "machine/pc/video.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +89,53 @@ TEST(HostFaultScreenshotCutShort, TheFileBegunIsRemoved) {
                                                        ": File too large\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "a.png")) << "a screenshot cut short was left behind";
 }
+
+// What a display that fails to open makes of the run: a window the host
+// took away as it opened ends it as a lost window (exit code 1), a refused
+// setting as a bad setting; any other failure leaves the card in text mode
+// with the reason kept.
+struct OpenFailureCase {
+    const char* name;
+    machine::FailureKind kind;
+    int runEndsWith;  // the code given to the run's end, or -1 for none
+    bool refusedSetting;
+    bool displayLost;
+};
+
+void PrintTo(const OpenFailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VideoOpenFailure : public ::testing::TestWithParam<OpenFailureCase> {};
+
+TEST_P(VideoOpenFailure, EndsTheRunOnlyAsTheFailureAsks) {
+    const OpenFailureCase& c = GetParam();
+    const std::string reason = std::string("no window: ") + c.name;
+    machine::Video video(
+        1024,
+        [&](int, int, int) -> machine::Result<std::unique_ptr<machine::Display>> {
+            return machine::Failure{reason, c.kind};
+        },
+        1);
+    int endedWith = -1;
+    std::string refused;
+    video.setRunEndsHandler([&](int code) { endedWith = code; });
+    video.setSettingRefusedHandler([&](const std::string& why) { refused = why; });
+    EXPECT_EQ(video.setGraphicsMode({640, 480, 4}), machine::ModeSetResult::NoDisplay);
+    EXPECT_EQ(endedWith, c.runEndsWith);
+    EXPECT_EQ(refused, c.refusedSetting ? reason : "");
+    EXPECT_EQ(video.displayLost(), c.displayLost);
+    EXPECT_EQ(video.displayError(), reason);
+    EXPECT_FALSE(video.graphics());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, VideoOpenFailure,
+    ::testing::Values(OpenFailureCase{"Plain", machine::FailureKind::Plain, -1, false, false},
+                      OpenFailureCase{"RefusedSetting", machine::FailureKind::RefusedSetting, -1, true,
+                                      false},
+                      OpenFailureCase{"WindowGone", machine::FailureKind::WindowGone, 1, false, true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 struct NearestCase {
     std::uint32_t colour;

@@ -1,8 +1,9 @@
 // The video card: screenshots that cannot be saved (the real program,
 // headless, ends with exactly one line that gives the host's reason, and
-// exit code 2), what a display that fails to open makes of the run, and the nearest palette colour, by
-// distance in OKLab with hue and colourfulness weighted twice lightness, so that colours keep their hue where
-// a weighted RGB distance would not.
+// exit code 2), what a display that fails to open makes of the run, and the
+// nearest palette colour, by distance in OKLab with hue and colourfulness
+// weighted twice lightness, so that colours keep their hue where a weighted
+// RGB distance would not.
 #include "machine/pc/video.h"
 
 #include <gtest/gtest.h>

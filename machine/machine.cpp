@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,8 +13,10 @@
 #include "machine/host/diagnostic_text.h"
 #include "machine/host/display/display_memory.h"
 #include "machine/host/driver_files.h"
+#include "machine/host/output_file.h"
 #include "machine/host/recorder.h"
 #include "machine/host/script.h"
+#include "machine/host/shared_outputs.h"
 #include "machine/host/standard_streams.h"
 #include "machine/host/stop_signals.h"
 #include "machine/host/terminal.h"
@@ -26,6 +29,10 @@ namespace {
 
 TerminateHandler terminateHandler;
 
+// The machine booted last, whose window an output held up by its reader
+// asks whether the run is ending; null once it is gone.
+Machine* outputsWaitFor = nullptr;
+
 // The BIOS data area fields this machine keeps in memory.
 constexpr std::uint16_t kBiosDataSegment = 0x0040;
 constexpr std::uint16_t kCursorOffset = 0x50;  // 8 pages x (column, row)
@@ -36,9 +43,15 @@ namespace {
 
 // A headless run's display keeps its frames in memory and takes none while
 // the program draws (nobody watches them); under the real clock its pumps
-// wait out their time, as a window with no input does.
-DisplayOpener settingsDisplay(const Settings& settings) {
-    if (settings.display == DisplayKind::Window) return openWindow;
+// wait out their time, as a window with no input does. A window asked of the
+// host's window system is noted in `windowAsked`, even one that failed to
+// open: its libraries then hold exit handlers of their own.
+DisplayOpener settingsDisplay(const Settings& settings, bool& windowAsked) {
+    if (settings.display == DisplayKind::Window)
+        return [&windowAsked](int width, int height, int scale) {
+            windowAsked = true;
+            return openWindow(width, height, scale);
+        };
     auto screen = std::make_shared<MemoryScreen>();
     screen->waitsOutPumps = settings.clock == ClockKind::Real;
     return memoryDisplayOpener(std::move(screen));
@@ -48,10 +61,12 @@ DisplayOpener settingsDisplay(const Settings& settings) {
 
 Machine::Machine(Settings settings, DisplayOpener openDisplay) : settings_(std::move(settings)) {
     memory_ = std::make_unique<Memory>();
-    video_ = std::make_unique<Video>(settings_.videoMemoryKiB,
-                                     openDisplay ? std::move(openDisplay) : settingsDisplay(settings_),
-                                     settings_.scale);
+    video_ = std::make_unique<Video>(
+        settings_.videoMemoryKiB,
+        openDisplay ? std::move(openDisplay) : settingsDisplay(settings_, windowSystemUsed_),
+        settings_.scale);
     video_->setSettingRefusedHandler([this](const std::string& reason) { fail(reason); });
+    video_->setRunEndsHandler([this](int exitCode) { terminate(exitCode); });
     input_ = std::make_unique<Input>();
     clock_ = std::make_unique<Clock>(settings_.clock);
     trace_ = std::move(Trace::open("")).value();  // none until boot opens the settings' own
@@ -72,7 +87,9 @@ Machine::Machine(Settings settings, DisplayOpener openDisplay) : settings_(std::
     memory_->write8(kBiosDataSegment, kCursorOffset + 1, static_cast<std::uint8_t>(settings_.startRow - 1));
 }
 
-Machine::~Machine() = default;
+Machine::~Machine() {
+    if (outputsWaitFor == this) outputsWaitFor = nullptr;
+}
 
 void Machine::registerEntryPoint(std::uint16_t segment, std::uint16_t offset, InterruptHandler handler,
                                  void* context) {
@@ -124,6 +141,7 @@ void Machine::interruptTraced(const EntryPoint& entry, std::uint8_t vector, Regi
 void Machine::checkTime() {
     ticksSinceCheck_ = 0;
     if (stopSignal() != 0) terminate(0);
+    if (anyOutputFailed()) terminate(1);
     const auto now = std::chrono::steady_clock::now();
     const auto sinceLastCheck = now - lastCheck_;
     lastCheck_ = now;
@@ -151,6 +169,12 @@ void Machine::pumpWindow(int timeoutMs) {
     if (!open.value() || stopSignal() != 0) terminate(0);
 }
 
+bool Machine::windowEnded() {
+    if (!video_->hasWindow()) return false;
+    const Result<bool> open = video_->pumpEvents(*input_, 0);
+    return !open || !open.value();
+}
+
 void Machine::movePointer(int x, int y) {
     input_->warpMouse(x, y);
     // A script's pointer is its own; the host pointer is the user's.
@@ -159,6 +183,7 @@ void Machine::movePointer(int x, int y) {
 
 void Machine::waitForUser(WaitKind) {
     if (stopSignal() != 0) terminate(0);
+    if (anyOutputFailed()) terminate(1);
     video_->present();
     if (script_) {
         // A `wait` holds back every later action, keys too, until the up-time
@@ -309,19 +334,22 @@ void Machine::terminate(int exitCode) {
     const bool hostGone = video_->displayLost();
     video_->closeDisplay();
     if (recorder_) recorder_->finish(input_->mouseX(), input_->mouseY());
-    // Output that did not arrive fails the run, whatever the program said.
+    // Output that did not arrive fails the run, whatever the program said,
+    // in one line: outputs into one reader that went fail alike.
     for (const Result<void>& written :
          {terminal_->status(), trace_->status(), recorder_ ? recorder_->status() : Result<void>{}}) {
         if (written) continue;
         std::fprintf(stderr, "kvis: %s\n", written.error().c_str());
         if (exitCode == 0) exitCode = 1;
+        break;
     }
     std::fflush(stderr);
     if (terminateHandler) terminateHandler(exitCode);
-    // After the host took the window away, the window system's libraries
-    // still hold a desktop that is gone, and their exit handlers would wait
-    // on it for ever: everything of ours is written, so end without them.
-    if (hostGone) {
+    // Once a window was asked for, the window system's libraries hold exit
+    // handlers of their own, which wait on the desktop (for ever, where it
+    // froze or went) and may run beside a display thread that never came
+    // back: everything of ours is written, so end without them.
+    if (hostGone || windowSystemUsed_) {
         std::fflush(nullptr);
         std::_Exit(exitCode);
     }
@@ -345,10 +373,23 @@ std::unique_ptr<Machine> boot(Settings settings, DisplayOpener openDisplay) {
         else
             scriptError = loaded.error();
     }
+    // Outputs that are one file are refused before either is opened (and
+    // so emptied).
+    const Result<void> distinct =
+        refuseSharedOutputs(settings.traceFile, settings.recordFile, settings.scriptFile);
+    if (!distinct) {
+        settings.traceFile.clear();
+        settings.recordFile.clear();
+    }
     auto machine = std::make_unique<Machine>(std::move(settings), std::move(openDisplay));
     Machine& m = *machine;
+    // An output whose reader holds it up is given up once the run is being
+    // ended: a stop signal, or the window closed or gone.
+    outputsWaitFor = &m;
+    setOutputWaitLimit([] { return stopSignal() != 0 || (outputsWaitFor && outputsWaitFor->windowEnded()); });
     m.script_ = std::move(script);
     if (closed.output) m.terminal_->standardOutputWasClosed();
+    if (!distinct) m.fail(distinct.error());
     if (!scriptError.empty()) m.fail(scriptError);
     if (const Result<void> drives = checkDriveMappings(m.settings()); !drives) m.fail(drives.error());
     Result<std::unique_ptr<Trace>> trace = Trace::open(m.settings().traceFile);
@@ -373,6 +414,9 @@ void setTerminateHandler(TerminateHandler handler) {
 
 void endOnStopSignals() {
     watchStopSignals();
+    // A reader that went away fails the write (EPIPE), which ends the run
+    // with one line, instead of killing the process without a word.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 Settings settingsFromEnvironmentOrExit(const std::string& programHome) {

@@ -147,6 +147,9 @@ private:
     // Takes the window's input; ends the run when the user closed the window,
     // the host took it away (exit code 1) or a stop signal came.
     void pumpWindow(int timeoutMs);
+    // Whether the user closed the window or the host took it away (looked
+    // at without waiting); false without a window.
+    bool windowEnded();
     // Whether the user holds the left button in the window (as far as the
     // program has taken the events): the up-time then steps per read.
     bool userHoldsButton() const;
@@ -188,6 +191,9 @@ private:
     std::chrono::steady_clock::time_point lastCheck_;
     std::chrono::steady_clock::time_point nextFrame_;  // the window's next progress frame
     ControlActionTarget* actionTarget_ = nullptr;
+    // Whether a window was ever asked of the host's window system, whose
+    // libraries then hold exit handlers of their own.
+    bool windowSystemUsed_ = false;
     // Last, so that resident code goes before the parts it uses.
     std::vector<std::unique_ptr<ResidentCode>> residents_;
 };
@@ -202,8 +208,9 @@ std::unique_ptr<Machine> boot(Settings settings, DisplayOpener openDisplay = {})
 // error and exits with code 2. `programHome`: see parseSettings.
 Settings settingsFromEnvironmentOrExit(const std::string& programHome = {});
 
-// A program's run (not a test's): SIGINT and SIGTERM end the run as closing
-// the window does, at the machine's next wait or tick.
+// A program's run (not a test's): SIGINT, SIGTERM and SIGHUP end the run as
+// closing the window does, at the machine's next wait or tick; a reader of an
+// output that went away fails its write (SIGPIPE is ignored).
 void endOnStopSignals();
 
 // How the run ends. The default flushes and calls std::exit; tests install a

@@ -120,6 +120,11 @@ void EditBox::moveCaret(int to, bool extend) {
 }
 
 bool EditBox::key(ControlHost& host, const machine::Key& key) {
+    struct State {
+        int caret, anchor, topLine;
+        std::string text;
+    };
+    const State before{caret_, anchor_, topLine_, text_};
     const bool shift = (key.modifiers & machine::kModShift) != 0;
     const bool ctrl = (key.modifiers & machine::kModCtrl) != 0;
     const int length = static_cast<int>(text_.size());
@@ -197,7 +202,12 @@ bool EditBox::key(ControlHost& host, const machine::Key& key) {
     }
     if (handled) {
         keepCaretInView();
-        host.repaint(*this);
+        // A key that changed nothing (a character past a full box, say) is
+        // not drawn again: a long typed line costs its length, not a paint
+        // of the whole box for every character refused.
+        if (caret_ != before.caret || anchor_ != before.anchor || topLine_ != before.topLine ||
+            text_ != before.text)
+            host.repaint(*this);
     }
     return handled;
 }

@@ -29,7 +29,15 @@ machine::Result<Picture> decodeBmp(Bytes file, const PictureLimits& limits) {
 
     const machine::Result<DibHeader> parsed = parseDibHeader(file.subspan(kFileHeaderSize));
     if (!parsed) return machine::Failure{parsed.error()};
-    const DibHeader& header = *parsed;
+    DibHeader header = *parsed;
+    // In a bitmap file the fourth byte of an uncompressed 32-bit pixel is
+    // unused, whatever the header's version: alpha comes only with bit
+    // fields that name an alpha mask (a V3, V4 or V5 header, or
+    // BI_ALPHABITFIELDS). Icons keep their own rule (ico_decoder.h).
+    if (header.compression == DibCompression::None && header.bitsPerPixel == 32) {
+        header.compression = DibCompression::BitFields;
+        header.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
+    }
     const std::uint64_t paletteStart = kFileHeaderSize + header.paletteOffset;
     const std::uint64_t paletteEnd =
         paletteStart + std::uint64_t{header.paletteCount} * header.paletteEntrySize;

@@ -3,6 +3,12 @@
 // `decodeInto`, whose own locals are plain C structures set up before the
 // jump point and which writes every C++ result through a pointer to the
 // caller's object, so that the jump skips no C++ destructor.
+//
+// The work is bounded by the picture's size: a progressive JPEG can hold any
+// number of scans, each costing a pass over the whole picture, so decoding
+// stops at the first scan that libjpeg finds inconsistent (its warning) and
+// at a number of scans no encoder writes, from a progress monitor that
+// libjpeg calls as it reads.
 #include "driver/pictures/jpeg_decoder.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
@@ -15,10 +21,17 @@
 namespace driver::images {
 namespace {
 
+// More scans than any encoder writes (a progressive picture of three
+// components takes about ten); a scan costs a pass over the whole picture.
+constexpr int kMostScans = 64;
+
 struct ErrorHandler {
     jpeg_error_mgr library;  // first: libjpeg's pointer to it is a pointer to this
     std::jmp_buf jump;
     char firstWarning[JMSG_LENGTH_MAX];
+    // Why the progress monitor stopped the decoding, with the scan it was
+    // in (how much work was done); empty when it did not.
+    char stopped[JMSG_LENGTH_MAX + 32];
 };
 
 ErrorHandler& handlerOf(j_common_ptr info) {
@@ -32,6 +45,22 @@ ErrorHandler& handlerOf(j_common_ptr info) {
 // libjpeg shows only the first warning; it is kept instead of printed.
 void onWarning(j_common_ptr info) {
     info->err->format_message(info, handlerOf(info).firstWarning);
+}
+
+// Called as libjpeg reads: a picture with a warning is refused anyway, so
+// it is refused now, before the scans after it cost their passes.
+void onProgress(j_common_ptr info) {
+    if (!info->is_decompressor) return;
+    ErrorHandler& errors = handlerOf(info);
+    const int scan = reinterpret_cast<j_decompress_ptr>(info)->input_scan_number;
+    if (errors.library.num_warnings > 0) {
+        std::snprintf(errors.stopped, sizeof errors.stopped, "%s (scan %d)", errors.firstWarning, scan);
+        std::longjmp(errors.jump, 1);
+    }
+    if (scan > kMostScans) {
+        std::snprintf(errors.stopped, sizeof errors.stopped, "more than %d scans", kMostScans);
+        std::longjmp(errors.jump, 1);
+    }
 }
 
 struct Decoded {
@@ -76,12 +105,18 @@ void decodeInto(Bytes file, const PictureLimits& limits, Decoded* out) {
     jpeg_decompress_struct info;
     ErrorHandler errors;
     errors.firstWarning[0] = '\0';
+    errors.stopped[0] = '\0';
     info.err = jpeg_std_error(&errors.library);
     errors.library.error_exit = onFatalError;
     errors.library.output_message = onWarning;
     jpeg_create_decompress(&info);
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = onProgress;
+    info.progress = &progress;
     if (setjmp(errors.jump)) {
-        out->reason = "bad JPEG: " + lastMessage(reinterpret_cast<j_common_ptr>(&info));
+        out->reason = std::string("bad JPEG: ") + (errors.stopped[0] != '\0'
+                                                       ? std::string(errors.stopped)
+                                                       : lastMessage(reinterpret_cast<j_common_ptr>(&info)));
         jpeg_destroy_decompress(&info);
         return;
     }

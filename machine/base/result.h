@@ -28,6 +28,10 @@ enum class FailureKind {
     // A setting the user gave cannot be used as it is (a scale that the
     // desktop cannot show): the run ends as a bad setting does.
     RefusedSetting,
+    // The host took the window away (the connection lost, the window
+    // destroyed), as opposed to a desktop that could not give one: the run
+    // ends as a lost window does.
+    WindowGone,
 };
 
 struct Failure {

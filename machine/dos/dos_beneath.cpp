@@ -11,6 +11,7 @@
 #define KVIS_HOST_HAS_OPENAT2 0
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <deque>
@@ -182,14 +183,33 @@ BeneathRoot::BeneathRoot(std::string hostPath, std::string canonical)
     : hostPath_(std::move(hostPath)),
       path_(canonical.empty() ? canonicalHostPath(hostPath_) : std::move(canonical)) {}
 
-int BeneathRoot::fd() const {
-    if (!opened_) {
-        opened_ = true;
-        fd_ = HostFd(::open(hostPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        error_ = fd_.valid() ? 0 : errno;
+// A directory whose path is longer than the host takes in one open (deeper
+// than PATH_MAX): opened one component at a time from "/".
+HostFd openLongDirectory(const std::string& path) {
+    HostFd at(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::size_t start = 0;
+    while (at.valid() && start < path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        if (end > start) {
+            const std::string name = path.substr(start, end - start);
+            at = HostFd(openat(at.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        }
+        start = end + 1;
     }
-    if (!fd_.valid()) errno = error_ != 0 ? error_ : ENOENT;
-    return fd_.get();
+    return at;
+}
+
+int BeneathRoot::fd() const {
+    Opened& root = *opened_;
+    if (!root.tried) {
+        root.tried = true;
+        root.fd = HostFd(::open(hostPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!root.fd.valid() && errno == ENAMETOOLONG && !hostPath_.empty() && hostPath_.front() == '/')
+            root.fd = openLongDirectory(hostPath_);
+        root.error = root.fd.valid() ? 0 : errno;
+    }
+    if (!root.fd.valid()) errno = root.error != 0 ? root.error : ENOENT;
+    return root.fd.get();
 }
 
 HostFd openBeneath(const BeneathRoot& root, std::string_view relative, int flags, BeneathMethod method) {

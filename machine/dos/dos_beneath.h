@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -46,7 +47,10 @@ private:
 enum class BeneathMethod { Kernel, Walk };
 
 // A drive's root for resolutions beneath it, opened when a resolution first
-// needs it (a lookup that the directory cache answers needs none).
+// needs it (a lookup that the directory cache answers needs none), or at
+// once with `openNow`. Copies share the one descriptor: a root kept for a
+// run stays the directory it was when it was opened, whatever is renamed or
+// linked in its place later.
 class BeneathRoot {
 public:
     BeneathRoot() = default;
@@ -54,6 +58,8 @@ public:
     // else empty: it is then asked of the host now.
     BeneathRoot(std::string hostPath, std::string canonical);
     static BeneathRoot open(const std::string& hostPath) { return BeneathRoot(hostPath, ""); }
+    // Opens the root now; the descriptor is kept by every copy.
+    void openNow() const { static_cast<void>(fd()); }
 
     // The root's descriptor; -1 (errno set) when it is not a directory.
     int fd() const;
@@ -63,11 +69,14 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    struct Opened {
+        HostFd fd;
+        bool tried = false;
+        int error = 0;
+    };
     std::string hostPath_;
     std::string path_;
-    mutable HostFd fd_;
-    mutable bool opened_ = false;
-    mutable int error_ = 0;
+    std::shared_ptr<Opened> opened_ = std::make_shared<Opened>();
 };
 
 // The canonical form of a host path (links and dots resolved); the path as

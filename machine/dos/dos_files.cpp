@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "machine/dos/dos_short_names.h"
+#include "machine/dos/dos_working_directory.h"
 #include "machine/host/host_file.h"
 
 namespace machine {
@@ -95,6 +96,16 @@ DosFiles::DosFiles(const Settings& settings) {
         setUpDefaultDrives();
     else
         setUpMappedDrives(settings);
+    keepHardDiskRoots();
+}
+
+void DosFiles::keepHardDiskRoots() {
+    for (std::uint8_t drive = kDriveC; drive < drives_.size(); ++drive) {
+        Drive& d = drives_[drive];
+        if (!d.present || d.floppy || d.hostRoot.empty()) continue;
+        d.keptRoot = rootOf(drive);
+        d.keptRoot->openNow();  // kept even when it fails: see rootOf
+    }
 }
 
 DosFiles::~DosFiles() = default;
@@ -103,17 +114,17 @@ void DosFiles::setUpDefaultDrives() {
     Drive& c = drives_[kDriveC];
     c.present = true;
     c.hostRoot = "/";
-    std::error_code ec;
-    std::string cwd = std::filesystem::current_path(ec).string();
-    if (ec || cwd.empty() || cwd.front() != '/') return;
+    const std::optional<std::vector<std::string>> names = hostWorkingDirectoryNames();
+    if (!names) return;
+    std::string cwd;
+    for (const std::string& name : *names) cwd += "/" + name;
+    if (cwd.empty()) cwd = "/";
 
     // The host's current directory in short names.
     DirectoryPath steps;
     const BeneathRoot root = rootOf(kDriveC);
     bool named = true;
-    for (const auto& part : std::filesystem::path(cwd).relative_path()) {
-        std::string name = part.string();
-        if (name.empty()) continue;
+    for (const std::string& name : *names) {
         const std::string relative = relativeOf(steps);
         auto table = cache_.table(root, relative, DirectoryCache::Freshness::Cached);
         const DirectoryEntry* entry = table ? table->findHostName(name) : nullptr;
@@ -231,10 +242,16 @@ std::uint16_t DosFiles::splitDrive(std::string_view& path, std::uint8_t& drive) 
 
 BeneathRoot DosFiles::rootOf(std::uint8_t drive) const {
     const Drive& d = drives_[drive];
+    if (d.keptRoot && d.keptRoot->valid()) return *d.keptRoot;
     // Worked out once the root exists (a floppy's may come later).
     if (d.canonicalRoot.empty() && isHostDirectory(d.hostRoot))
         d.canonicalRoot = canonicalHostPath(d.hostRoot);
-    return BeneathRoot(d.hostRoot, d.canonicalRoot.empty() ? d.hostRoot : d.canonicalRoot);
+    BeneathRoot root(d.hostRoot, d.canonicalRoot.empty() ? d.hostRoot : d.canonicalRoot);
+    // A hard disk's root that could not be opened at start (the machine
+    // refuses to start so, but its callers may make it later) is kept from
+    // the first time it opens.
+    if (d.keptRoot && root.valid()) d.keptRoot = root;
+    return root;
 }
 
 std::string DosFiles::relativeOf(const DirectoryPath& path) {

@@ -100,6 +100,9 @@ private:
         bool floppy = false;
         std::string hostRoot;               // empty for a floppy drive without medium
         mutable std::string canonicalRoot;  // its canonical path, once it exists
+        // A hard disk's root, opened once at start and resolved beneath for
+        // the whole run; a floppy's medium is looked for again at each use.
+        mutable std::optional<BeneathRoot> keptRoot;
         // Settled to the nearest ancestor that exists when it is used after
         // its directory was removed (see settleCurrentDirectory).
         mutable DirectoryPath current;
@@ -126,6 +129,8 @@ private:
 
     void setUpDefaultDrives();
     void setUpMappedDrives(const Settings& settings);
+    // Opens each hard disk's root for the run.
+    void keepHardDiskRoots();
     bool mediumPresent(std::uint8_t drive) const;
     std::string hostDirectoryOf(std::uint8_t drive, const DirectoryPath& path) const;
     static std::string directoryText(const DirectoryPath& path);

@@ -1,6 +1,8 @@
 // PNG writing with libpng's simplified API: its error exit stays inside
 // libpng, and it prints nothing; a failure gives the host's reason.
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +22,8 @@ Result<void> writePngFile(const std::string& path, const std::vector<std::uint32
         rgb[i * 3 + 2] = static_cast<png_byte>(argb[i]);
     }
     KVIS_TRY_ASSIGN(file, openOutputFile(path));
+    struct stat made {};
+    const bool regular = fstat(fileno(file), &made) == 0 && S_ISREG(made.st_mode);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
@@ -37,9 +41,14 @@ Result<void> writePngFile(const std::string& path, const std::vector<std::uint32
     errno = 0;
     const bool closed = std::fclose(file) == 0;
     const int closeError = errno;
+    if (written && closed) return {};
+    // A screenshot cut short is no picture: the file begun is removed (when
+    // it is still the one this wrote; a FIFO or a device is left as it is).
+    struct stat now {};
+    if (regular && stat(path.c_str(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
+        unlink(path.c_str());
     if (!written) return Failure{writeError != 0 ? std::strerror(writeError) : libpngReason};
-    if (!closed) return Failure{std::strerror(closeError != 0 ? closeError : EIO)};
-    return {};
+    return Failure{std::strerror(closeError != 0 ? closeError : EIO)};
 }
 
 }  // namespace machine

@@ -1,9 +1,5 @@
 #include "machine/host/recorder.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include "machine/host/host_file.h"
 #include "machine/host/script.h"
 
 namespace machine {
@@ -20,30 +16,26 @@ std::string point(const char* verb, int x, int y, std::uint8_t modifiers = 0) {
 
 Result<std::unique_ptr<Recorder>> Recorder::open(const std::string& path,
                                                  std::function<std::int64_t()> uptimeMs) {
-    Result<std::FILE*> opened = openOutputFile(path);
+    Result<OutputFile> opened = OutputFile::create(path);
     if (!opened) return Failure{"KVIS_RECORD=" + path + ": the file cannot be written: " + opened.error()};
-    return std::unique_ptr<Recorder>(new Recorder(path, std::move(uptimeMs), *opened));
+    return std::unique_ptr<Recorder>(new Recorder(path, std::move(uptimeMs), std::move(opened).value()));
 }
 
-Recorder::Recorder(std::string path, std::function<std::int64_t()> uptimeMs, std::FILE* file)
-    : path_(std::move(path)), uptimeMs_(std::move(uptimeMs)), file_(file) {
+Recorder::Recorder(std::string path, std::function<std::int64_t()> uptimeMs, OutputFile file)
+    : path_(std::move(path)), uptimeMs_(std::move(uptimeMs)), file_(std::move(file)) {
     writeLine("# the user's actions, recorded in the window; replay with KVIS_SCRIPT");
 }
 
-Recorder::~Recorder() {
-    if (file_) std::fclose(file_);
-}
+Recorder::~Recorder() = default;
 
 Result<void> Recorder::status() const {
-    if (writeError_ == 0) return {};
-    return Failure{"cannot write the recording " + path_ + ": " + std::strerror(writeError_)};
+    if (file_.error() == 0) return {};
+    return Failure{"cannot write the recording " + path_ + ": " + file_.reason()};
 }
 
 void Recorder::writeLine(const std::string& text) {
-    if (!file_ || writeError_ != 0) return;
-    errno = 0;
-    if (std::fputs(text.c_str(), file_) == EOF || std::fputc('\n', file_) == EOF)
-        writeError_ = errno != 0 ? errno : EIO;
+    file_.write(text);
+    file_.write("\n");
 }
 
 void Recorder::writeAction(const std::string& text, std::int64_t atMs, std::optional<std::int64_t> pause) {
@@ -123,12 +115,10 @@ void Recorder::programWaits(std::int64_t atMs) {
 }
 
 void Recorder::finish(int pointerX, int pointerY) {
-    if (!file_) return;
+    if (!file_.isOpen()) return;
     writePendingPress();
     if (pointerMoved_ && !press_) writeLine(point("move", pointerX, pointerY));
-    errno = 0;
-    if (std::fclose(file_) != 0 && writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
-    file_ = nullptr;
+    file_.close();
 }
 
 }  // namespace machine

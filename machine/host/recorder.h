@@ -19,11 +19,10 @@
 //   - where the pointer rests at the end, when the user moved it: `move X Y`.
 // Input played from a script is not recorded; neither are the right and
 // middle buttons, which no control answers. A write that fails is remembered
-// and reported by `status()`.
+// and reported by `status()`; the file ends on a whole line (output_file.h).
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +30,7 @@
 
 #include "machine/base/input_event.h"
 #include "machine/base/result.h"
+#include "machine/host/output_file.h"
 
 namespace machine {
 
@@ -61,15 +61,14 @@ public:
     Result<void> status() const;
 
 private:
-    Recorder(std::string path, std::function<std::int64_t()> uptimeMs, std::FILE* file);
+    Recorder(std::string path, std::function<std::int64_t()> uptimeMs, OutputFile file);
     // `pause`: the wait before the action, when not the time since the last.
     void writeAction(const std::string& text, std::int64_t atMs, std::optional<std::int64_t> pause = {});
     void writeLine(const std::string& text);
     void writePendingPress();
     std::string path_;
     std::function<std::int64_t()> uptimeMs_;
-    std::FILE* file_ = nullptr;
-    int writeError_ = 0;
+    OutputFile file_;
     std::optional<std::int64_t> lastActionMs_;
     // A left press not yet written: where and when it began, where the
     // pointer is while it is held, and whether its `down` is written.

@@ -1,6 +1,8 @@
 #include "machine/host/script.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -51,19 +53,16 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
-// The lines of `text`: each ends at a line feed, a carriage return and line
-// feed, or a carriage return alone.
-std::vector<std::string> lines(std::string_view text) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] != '\n' && text[at] != '\r') continue;
-        out.emplace_back(text.substr(start, at - start));
-        if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
-        start = at + 1;
-    }
-    if (start < text.size()) out.emplace_back(text.substr(start));
-    return out;
+// The line of `text` that starts at `start`, and where the next one starts:
+// a line ends at a line feed, a carriage return and line feed, or a carriage
+// return alone.
+std::string_view lineAt(std::string_view text, std::size_t start, std::size_t& next) {
+    std::size_t at = start;
+    while (at < text.size() && text[at] != '\n' && text[at] != '\r') ++at;
+    next = at;
+    if (next < text.size())
+        next += text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n' ? 2 : 1;
+    return text.substr(start, at - start);
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -162,99 +161,141 @@ std::string keyName(const Key& key) {
 Result<Script> Script::load(const std::string& path) {
     auto bytes = readRegularFile(path, kMaxScriptBytes);
     if (!bytes) return Failure{"script " + path + ": " + bytes.error()};
-    return parse(path, std::string(bytes->begin(), bytes->end()));
+    std::string text(bytes->begin(), bytes->end());
+    bytes->clear();
+    bytes->shrink_to_fit();
+    return parse(path, std::move(text));
 }
 
-Result<Script> Script::parse(const std::string& name, const std::string& text) {
+// Every line is checked first, so that a bad one stops the run before the
+// program begins; only the text and the next action are kept, each later
+// action read again from the text when its turn comes.
+Result<Script> Script::parse(const std::string& name, std::string text) {
     Script script;
     script.name_ = name;
-    std::string_view body = text;
-    if (body.substr(0, kByteOrderMark.size()) == kByteOrderMark) body.remove_prefix(kByteOrderMark.size());
-    int number = 0;
-    for (std::string& line : lines(body)) {
-        ++number;
-        auto first = line.find_first_not_of(kWhiteSpace);
-        if (first == std::string::npos || line[first] == '#') continue;
-        line.erase(0, first);
-        auto bad = [&](const std::string& why) {
-            return Failure{"script " + name + " line " + std::to_string(number) + ": " + why + ": " + line};
-        };
-        ScriptAction a;
-        a.line = number;
-        auto w = words(line);
-        const std::string& verb = w[0];
-        auto point = [&](std::size_t count) {
-            return w.size() == count && parseInt(w[1], a.x) && parseInt(w[2], a.y);
-        };
-        if (verb == "type") {
-            if (line.size() < 6 || line[4] != ' ') return bad("type needs a text");
-            a.kind = ScriptAction::Kind::Keys;
-            for (char c : utf8ToCp850(line.substr(5)))
-                a.keys.push_back(characterKey(static_cast<std::uint8_t>(c)));
-        } else if (verb == "key") {
-            Key k;
-            if (w.size() != 2 || !keyFromName(w[1], k)) return bad("unknown key");
-            a.kind = ScriptAction::Kind::Keys;
-            a.keys.push_back(k);
-        } else if (verb == "shot") {
-            // Blanks that end the line are not part of the name: nobody sees them.
-            const auto last = line.find_last_not_of(kWhiteSpace);
-            if (line.size() < 6 || line[4] != ' ' || last < 5) return bad("shot needs a file name");
-            a.kind = ScriptAction::Kind::Shot;
-            a.file = line.substr(5, last - 4);
-        } else if (verb == "pick") {
-            if (!(point(4) && parseInt(w[3], a.row) && a.row >= 1)) return bad("expected pick X Y ROW");
-            a.kind = ScriptAction::Kind::Pick;
-        } else if (verb == "press" || verb == "close" || verb == "click" || verb == "down" || verb == "up" ||
-                   verb == "move") {
-            // A click or a press of the button may say which shift keys were down.
-            const bool pointerButton = verb == "click" || verb == "down";
-            if (pointerButton && w.size() == 4) {
-                if (!(parseInt(w[1], a.x) && parseInt(w[2], a.y) && modifiersFromNames(w[3], a.modifiers)))
-                    return bad("expected " + verb + " X Y [SHIFT|CTRL|ALT, joined by +]");
-            } else if (!point(3)) {
-                return bad("expected " + verb + " X Y");
-            }
-            a.kind = verb == "press"   ? ScriptAction::Kind::Press
-                     : verb == "close" ? ScriptAction::Kind::Close
-                     : verb == "click" ? ScriptAction::Kind::Click
-                     : verb == "down"  ? ScriptAction::Kind::Down
-                     : verb == "up"    ? ScriptAction::Kind::Up
-                                       : ScriptAction::Kind::Move;
-        } else if (verb == "wheel") {
-            if (!(point(4) && parseInt(w[3], a.steps) && a.steps != 0 && a.steps >= -kMaxWheelSteps &&
-                  a.steps <= kMaxWheelSteps))
-                return bad("expected wheel X Y STEPS, STEPS from -100 to 100 and not 0");
-            a.kind = ScriptAction::Kind::Wheel;
-        } else if (verb == "wait") {
-            if (!(w.size() == 2 && parseInt(w[1], a.ms) && a.ms >= 0 && a.ms <= kMaxWaitMs))
-                return bad("expected wait MS, MS from 0 to 3600000");
-            a.kind = ScriptAction::Kind::Wait;
-        } else if (verb == "slide") {
-            if (!(point(4) && (w[3] == "back" || w[3] == "forward")))
-                return bad("expected slide X Y back|forward");
-            a.kind = w[3] == "back" ? ScriptAction::Kind::SlideBack : ScriptAction::Kind::SlideForward;
-        } else {
-            return bad("unknown action");
-        }
-        script.actions_.push_back(std::move(a));
+    if (std::string_view(text).substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        text.erase(0, kByteOrderMark.size());
+    script.text_ = std::move(text);
+    for (;;) {
+        Result<bool> read = script.readNext();
+        if (!read) return Failure{read.error()};
+        if (!read.value()) break;
     }
+    script.nextOffset_ = 0;
+    script.nextLine_ = 0;
+    static_cast<void>(script.readNext());
     return script;
 }
 
+Result<bool> Script::readNext() {
+    current_.reset();
+    while (nextOffset_ < text_.size()) {
+        std::size_t following = 0;
+        std::string line(lineAt(text_, nextOffset_, following));
+        nextOffset_ = following;
+        const int number = ++nextLine_;
+        auto first = line.find_first_not_of(kWhiteSpace);
+        if (first == std::string::npos || line[first] == '#') continue;
+        line.erase(0, first);
+        Result<ScriptAction> action = parseAction(line, number);
+        if (!action) return Failure{action.error()};
+        current_ = std::move(action).value();
+        return true;
+    }
+    return false;
+}
+
+Result<ScriptAction> Script::parseAction(const std::string& line, int number) const {
+    const std::string& name = name_;
+    auto bad = [&](const std::string& why) {
+        return Failure{"script " + name + " line " + std::to_string(number) + ": " + why + ": " + line};
+    };
+    ScriptAction a;
+    a.line = number;
+    auto w = words(line);
+    const std::string& verb = w[0];
+    // A NUL byte would cut a file name or a text short where the host
+    // reads it; it is part of no action.
+    static const char* const kVerbs[] = {"type", "key", "shot", "pick",  "press", "close", "click",
+                                         "down", "up",  "move", "wheel", "wait",  "slide"};
+    if (line.find('\0') != std::string::npos &&
+        std::find(std::begin(kVerbs), std::end(kVerbs), verb) != std::end(kVerbs))
+        return bad("a NUL byte is part of no action");
+    auto point = [&](std::size_t count) {
+        return w.size() == count && parseInt(w[1], a.x) && parseInt(w[2], a.y);
+    };
+    if (verb == "type") {
+        if (line.size() < 6 || line[4] != ' ') return bad("type needs a text");
+        a.kind = ScriptAction::Kind::Keys;
+        for (char c : utf8ToCp850(line.substr(5)))
+            a.keys.push_back(characterKey(static_cast<std::uint8_t>(c)));
+    } else if (verb == "key") {
+        Key k;
+        if (w.size() != 2 || !keyFromName(w[1], k)) return bad("unknown key");
+        a.kind = ScriptAction::Kind::Keys;
+        a.keys.push_back(k);
+    } else if (verb == "shot") {
+        // Blanks that end the line are not part of the name: nobody sees them.
+        const auto last = line.find_last_not_of(kWhiteSpace);
+        if (line.size() < 6 || line[4] != ' ' || last < 5) return bad("shot needs a file name");
+        a.kind = ScriptAction::Kind::Shot;
+        a.file = line.substr(5, last - 4);
+    } else if (verb == "pick") {
+        if (!(point(4) && parseInt(w[3], a.row) && a.row >= 1)) return bad("expected pick X Y ROW");
+        a.kind = ScriptAction::Kind::Pick;
+    } else if (verb == "press" || verb == "close" || verb == "click" || verb == "down" || verb == "up" ||
+               verb == "move") {
+        // A click or a press of the button may say which shift keys were down.
+        const bool pointerButton = verb == "click" || verb == "down";
+        if (pointerButton && w.size() == 4) {
+            if (!(parseInt(w[1], a.x) && parseInt(w[2], a.y) && modifiersFromNames(w[3], a.modifiers)))
+                return bad("expected " + verb + " X Y [SHIFT|CTRL|ALT, joined by +]");
+        } else if (!point(3)) {
+            return bad("expected " + verb + " X Y");
+        }
+        a.kind = verb == "press"   ? ScriptAction::Kind::Press
+                 : verb == "close" ? ScriptAction::Kind::Close
+                 : verb == "click" ? ScriptAction::Kind::Click
+                 : verb == "down"  ? ScriptAction::Kind::Down
+                 : verb == "up"    ? ScriptAction::Kind::Up
+                                   : ScriptAction::Kind::Move;
+    } else if (verb == "wheel") {
+        if (!(point(4) && parseInt(w[3], a.steps) && a.steps != 0 && a.steps >= -kMaxWheelSteps &&
+              a.steps <= kMaxWheelSteps))
+            return bad("expected wheel X Y STEPS, STEPS from -100 to 100 and not 0");
+        a.kind = ScriptAction::Kind::Wheel;
+    } else if (verb == "wait") {
+        if (!(w.size() == 2 && parseInt(w[1], a.ms) && a.ms >= 0 && a.ms <= kMaxWaitMs))
+            return bad("expected wait MS, MS from 0 to 3600000");
+        a.kind = ScriptAction::Kind::Wait;
+    } else if (verb == "slide") {
+        if (!(point(4) && (w[3] == "back" || w[3] == "forward")))
+            return bad("expected slide X Y back|forward");
+        a.kind = w[3] == "back" ? ScriptAction::Kind::SlideBack : ScriptAction::Kind::SlideForward;
+    } else {
+        return bad("unknown action");
+    }
+    return a;
+}
+
 void Script::typeAhead(InputSink& input) {
-    while (position_ < actions_.size() && actions_[position_].kind == ScriptAction::Kind::Keys) {
-        for (const Key& k : actions_[position_].keys) {
+    while (current_ && current_->kind == ScriptAction::Kind::Keys) {
+        for (const Key& k : current_->keys) {
             InputEvent e;
             e.key = k;
             input.push(e);
         }
-        ++position_;
+        advance();
     }
 }
 
 const ScriptAction* Script::nextAtWait() const {
-    return position_ < actions_.size() ? &actions_[position_] : nullptr;
+    return current_ ? &*current_ : nullptr;
+}
+
+void Script::advance() {
+    // Every line was checked when the script was read.
+    static_cast<void>(readNext());
 }
 
 }  // namespace machine

@@ -4,10 +4,12 @@
 // buffer as soon as every earlier action has been played. Every other action
 // waits until the program next waits for the user. The whole file is read and
 // checked when the machine starts, so a bad line stops the run before the
-// program begins.
+// program begins; what is kept is the text and the next action, each later
+// one read again from the text as it comes (a script costs its size).
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,20 +55,26 @@ public:
     // lines end at LF, CR LF or CR; a UTF-8 byte-order mark at the start is
     // skipped); on failure the message names the file, and the line.
     static Result<Script> load(const std::string& path);
-    static Result<Script> parse(const std::string& name, const std::string& text);
+    static Result<Script> parse(const std::string& name, std::string text);
 
     const std::string& name() const { return name_; }
     // Queues the keys of every key action up to the next other action.
     void typeAhead(InputSink& input);
     // The next action to play at a wait for the user, or null when used up.
     const ScriptAction* nextAtWait() const;
-    void advance() { ++position_; }
-    bool usedUp() const { return position_ >= actions_.size(); }
+    void advance();
+    bool usedUp() const { return !current_; }
 
 private:
+    // Reads the action after the last one read into current_: true when
+    // there is one, false at the end.
+    Result<bool> readNext();
+    Result<ScriptAction> parseAction(const std::string& line, int number) const;
     std::string name_;
-    std::vector<ScriptAction> actions_;
-    std::size_t position_ = 0;
+    std::string text_;
+    std::size_t nextOffset_ = 0;  // where the line after current_'s starts
+    int nextLine_ = 0;            // current_'s line number
+    std::optional<ScriptAction> current_;
 };
 
 // A key by its script name: a printable character, or TAB, ENTER, ESC,

@@ -30,6 +30,9 @@ void watchStopSignals() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // The terminal closed (SIGHUP) is the user leaving: the run ends as for
+    // SIGTERM, its outputs whole.
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 int stopSignal() {

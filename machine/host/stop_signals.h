@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM as the user's request to end the run, as closing the
+// SIGINT, SIGTERM and SIGHUP as the user's request to end the run, as closing the
 // window is. The handlers only note the signal (async-signal-safe); the
 // machine looks at the note in its waits and ticks and ends the run on the
 // program's own thread, so the trace and the terminal are complete.

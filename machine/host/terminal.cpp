@@ -40,21 +40,21 @@ void Terminal::forgetSent() {
 
 void Terminal::write(const std::string& line) {
     wrote_ = true;
-    if (writeError_ != 0) return;
-    errno = 0;
-    if (std::fputs(line.c_str(), stdout) == EOF) writeError_ = errno != 0 ? errno : EIO;
+    // Each row goes out as it is written (the programs write few): a reader
+    // sees the text screen's lines as they come.
+    out_.write(line);
+    out_.flush();
 }
 
 void Terminal::flush() {
-    if (writeError_ != 0) return;
-    errno = 0;
-    if (std::fflush(stdout) == EOF) writeError_ = errno != 0 ? errno : EIO;
+    out_.flush();
 }
 
 Result<void> Terminal::status() const {
-    if (writeError_ == 0 || !wrote_) return {};
-    const int error = writeError_ == kClosedAtStart ? EBADF : writeError_;
-    return Failure{std::string("cannot write standard output: ") + std::strerror(error)};
+    if (!wrote_) return {};
+    if (closedAtStart_) return Failure{std::string("cannot write standard output: ") + std::strerror(EBADF)};
+    if (out_.error() == 0) return {};
+    return Failure{"cannot write standard output: " + out_.reason()};
 }
 
 }  // namespace machine

@@ -9,8 +9,9 @@
 // run ends, so every row written reaches standard output, in order. Rows
 // above the cursor are what the terminal already shows.
 //
-// A write that fails (a full disk, standard output closed when the process
-// started) is remembered with its reason; `status()` reports the first.
+// A write that fails (a full disk, a reader gone, standard output closed when
+// the process started) or a reader given up on is remembered with its reason;
+// `status()` reports the first (output_file.h).
 #pragma once
 
 #include <array>
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "machine/base/result.h"
+#include "machine/host/output_file.h"
 
 namespace machine {
 
@@ -40,16 +42,16 @@ public:
     void flush();
     // Nothing written to standard output can arrive: it was closed when
     // the process started (and now goes to /dev/null).
-    void standardOutputWasClosed() { writeError_ = kClosedAtStart; }
+    void standardOutputWasClosed() { closedAtStart_ = true; }
     Result<void> status() const;
 
 private:
-    static constexpr int kClosedAtStart = -1;
     std::string rowText(int row) const;
     void write(const std::string& line);
     const std::uint8_t* textMemory_;
     std::array<std::string, kRows> sent_{};  // trailing blanks cut, DOS code page
-    int writeError_ = 0;                     // errno of the first failed write
+    OutputFile out_ = OutputFile::standardOutput();
+    bool closedAtStart_ = false;
     bool wrote_ = false;
 };
 

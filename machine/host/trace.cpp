@@ -1,11 +1,5 @@
 #include "machine/host/trace.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include "machine/host/host_file.h"
-
 namespace machine {
 
 namespace {
@@ -76,33 +70,26 @@ std::string formatTraceLine(std::uint8_t vector, const Registers& sent, const Re
 }
 
 Result<std::unique_ptr<Trace>> Trace::open(const std::string& path) {
-    if (path.empty()) return std::unique_ptr<Trace>(new Trace(path, nullptr));
-    Result<std::FILE*> opened = openOutputFile(path);
+    if (path.empty()) return std::unique_ptr<Trace>(new Trace(path, OutputFile{}));
+    Result<OutputFile> opened = OutputFile::create(path);
     if (!opened) return Failure{"KVIS_TRACE=" + path + ": the file cannot be written: " + opened.error()};
-    static_cast<void>(std::setvbuf(*opened, nullptr, _IOFBF, 1 << 16));
-    return std::unique_ptr<Trace>(new Trace(path, *opened));
+    return std::unique_ptr<Trace>(new Trace(path, std::move(opened).value()));
 }
 
-Trace::~Trace() {
-    if (file_) std::fclose(file_);
-}
+Trace::~Trace() = default;
 
 void Trace::write(const std::string& line) {
-    if (!file_ || writeError_ != 0) return;
-    errno = 0;
-    if (std::fputs(line.c_str(), file_) == EOF || std::fputc('\n', file_) == EOF)
-        writeError_ = errno != 0 ? errno : EIO;
+    file_.write(line);
+    file_.write("\n");
 }
 
 void Trace::flush() {
-    if (!file_ || writeError_ != 0) return;
-    errno = 0;
-    if (std::fflush(file_) == EOF) writeError_ = errno != 0 ? errno : EIO;
+    file_.flush();
 }
 
 Result<void> Trace::status() const {
-    if (writeError_ == 0) return {};
-    return Failure{"cannot write the trace " + path_ + ": " + std::strerror(writeError_)};
+    if (file_.error() == 0) return {};
+    return Failure{"cannot write the trace " + path_ + ": " + file_.reason()};
 }
 
 }  // namespace machine

@@ -7,6 +7,7 @@
 #include "machine/host/diagnostic_text.h"
 #include "machine/host/display/display.h"
 #include "machine/host/png_file.h"
+#include "machine/host/stop_signals.h"
 #include "machine/pc/font.h"
 #include "machine/pc/input.h"
 #include "machine/pc/oklab.h"
@@ -38,6 +39,14 @@ ModeSetResult Video::setGraphicsMode(const GraphicsMode& mode) {
         auto window = openDisplay_(mode.width, mode.height, scale_);
         if (!window) {
             displayError_ = window.error();
+            // Asked to end while the window opened: the run ends as asked.
+            if (stopSignal() != 0 && runEnds_) runEnds_(0);
+            // A window the host took away as it opened is lost as any other.
+            if (window.failure().kind == FailureKind::WindowGone) {
+                displayLost_ = true;
+                diagnostic(displayError_);
+                if (runEnds_) runEnds_(1);
+            }
             // A scale the desktop cannot show is a setting the machine does
             // not take, not a missing desktop.
             if (window.failure().kind == FailureKind::RefusedSetting && settingRefused_)

@@ -57,6 +57,11 @@ public:
     void setSettingRefusedHandler(std::function<void(const std::string&)> handler) {
         settingRefused_ = std::move(handler);
     }
+    // Called with the run's exit code when the run ends while the display
+    // opens: 0 for a stop signal that came meanwhile, 1 for a window the
+    // host took away as it opened (after its one line). Not set, either is a
+    // display that could not be opened.
+    void setRunEndsHandler(std::function<void(int exitCode)> handler) { runEnds_ = std::move(handler); }
 
     bool graphics() const { return graphics_; }
     int width() const { return mode_.width; }
@@ -152,6 +157,7 @@ private:
     std::unique_ptr<Display> display_;
     std::string displayError_;
     std::function<void(const std::string&)> settingRefused_;
+    std::function<void(int)> runEnds_;
     int pointerWidth_ = 0;
     int pointerHeight_ = 0;
     int pointerHotX_ = 0;

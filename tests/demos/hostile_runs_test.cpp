@@ -1,13 +1,16 @@
 // Hostile input and hostile disks, end to end on the real programs: script
 // lines and script files that are not what they claim, pointer files that are
 // pipes or directories, a drive whose links lead out of it (and one swapped
-// while it is shown), a directory removed while it is shown, and one that can
+// while it is shown, and its root itself swapped for a link), a directory
+// removed while it is shown, and one that can
 // be read but not searched, outputs (trace, recording, screenshot) that are
 // FIFOs no one reads. Each case checks the exit code, the one line on
 // standard error, and that nothing outside the drive was ever listed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,7 +111,11 @@ struct Case {
     std::vector<std::vector<std::string>> lists{};
     std::function<void(const TempTree&)> atPause{};
     bool asNobody = false;
-    std::string scriptFile{};  // when the script is no file of the test's own
+    std::string scriptFile{};       // when the script is no file of the test's own
+    bool outputReaderGone = false;  // standard output a pipe whose reader went (`| true`)
+    // The trace goes into {ROOT}/stalled, a FIFO whose reader never reads:
+    // once the pipe is full, the user asks the run to end (SIGTERM).
+    bool endWhenTheTraceStalls = false;
 };
 
 std::string replaced(std::string text, const TempTree& tree, const std::string& script) {
@@ -171,6 +178,11 @@ HostileRun runCase(const Case& c, const TempTree& tree) {
     mkfifo(fifo.c_str(), 0666);
     mkfifo(barrier.c_str(), 0666);
     std::optional<FifoReader> firstShot, secondShot;
+    int stalledReader = -1;
+    if (c.endWhenTheTraceStalls) {
+        mkfifo(tree.path("stalled").c_str(), 0644);
+        stalledReader = open(tree.path("stalled").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
     if (c.atPause) {
         firstShot.emplace(fifo, false);
         secondShot.emplace(barrier, true);
@@ -196,6 +208,14 @@ HostileRun runCase(const Case& c, const TempTree& tree) {
         std::freopen("/dev/null", "r", stdin);
         std::freopen(outPath.c_str(), "w", stdout);
         std::freopen(errPath.c_str(), "w", stderr);
+        if (c.outputReaderGone) {
+            int ends[2];
+            if (pipe(ends) != 0) _exit(123);
+            close(ends[0]);
+            dup2(ends[1], STDOUT_FILENO);
+            close(ends[1]);
+            std::signal(SIGPIPE, SIG_DFL);  // as a shell starts a program
+        }
         if (chdir(tree.path("run").c_str()) != 0) _exit(120);
         if (c.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(121);
         for (const auto& [key, value] : env) setenv(key.c_str(), value.c_str(), 1);
@@ -207,6 +227,16 @@ HostileRun runCase(const Case& c, const TempTree& tree) {
         firstShot->readUntilClosed();
         c.atPause(tree);
         secondShot->readUntilClosed();
+    }
+    if (stalledReader >= 0) {
+        const int capacity = fcntl(stalledReader, F_GETPIPE_SZ);
+        int held = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        // Full: no room left for another whole chunk of lines.
+        while ((ioctl(stalledReader, FIONREAD, &held) != 0 || held <= capacity - PIPE_BUF) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        kill(pid, SIGTERM);
     }
     HostileRun run;
     int status = 0;
@@ -221,6 +251,7 @@ HostileRun runCase(const Case& c, const TempTree& tree) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (stalledReader >= 0) close(stalledReader);
     run.out = testing_support::readWholeFile(outPath);
     run.err = testing_support::readWholeFile(errPath);
     std::istringstream trace(testing_support::readWholeFile(tree.path("run/trace.txt")));
@@ -327,6 +358,20 @@ std::vector<Case> cases() {
              fs::remove(tree.path("jail/inside"));
              fs::create_directory_symlink("/etc", tree.path("jail/inside"));
          }},
+        // The drive's root itself renamed away and a link to the world
+        // outside put in its place: the drive stays the directory it was.
+        {"the drive's root swapped for a link while shown",
+         "filepick",
+         vga + "{PAUSE}" + "pick 120 120 2\n" + fileRow(4) + kCancel,
+         {},
+         0,
+         "You selected:\n",
+         "",
+         {kJailRoot, kJailRoot, kJailSub},
+         [](const TempTree& tree) {
+             fs::rename(tree.path("jail"), tree.path("jail-moved"));
+             fs::create_directory_symlink(tree.path("outside"), tree.path("jail"));
+         }},
         {"the shown directory removed",
          "filepick",
          vga + fileRow(4) + "{PAUSE}" + fileRow(1) + "pick 120 120 2\n" + kCancel,
@@ -360,6 +405,71 @@ std::vector<Case> cases() {
          2,
          "",
          "kvis: script {SCRIPT} line 2: cannot save {ROOT}/unread: a pipe with no reader\n"},
+        // Outputs that are one file: refused before either is opened, so
+        // that the script is not emptied.
+        {"the recording named as the script",
+         "filepick",
+         vga + kCancel,
+         {{"KVIS_RECORD", "{SCRIPT}"}},
+         2,
+         "",
+         "kvis: KVIS_RECORD={SCRIPT} is the script (KVIS_SCRIPT={SCRIPT}): each output needs a file of its "
+         "own\n"},
+        {"the trace and the recording as one file",
+         "filepick",
+         vga + kCancel,
+         {{"KVIS_TRACE", "{ROOT}/run/both.txt"}, {"KVIS_RECORD", "{ROOT}/run/both.txt"}},
+         2,
+         "",
+         "kvis: KVIS_TRACE={ROOT}/run/both.txt and KVIS_RECORD={ROOT}/run/both.txt are one file: each output "
+         "needs a file of its own\n"},
+        // A reader gone (`| true`): one line and exit code 1, not a death
+        // by SIGPIPE without a word.
+        {"standard output into a reader that went",
+         "filepick",
+         vga + kCancel,
+         {},
+         1,
+         "",
+         "kvis: cannot write standard output: Broken pipe\n",
+         {},
+         nullptr,
+         false,
+         "",
+         true},
+        // A reader that stops reading never keeps the run from ending: the
+        // trace held up is given up, with one line.
+        {"a trace into a reader that stopped reading, and SIGTERM",
+         "drawdemo",
+         vga,
+         {{"KVIS_TRACE", "{ROOT}/stalled"}},
+         1,
+         "",
+         "kvis: cannot write the trace {ROOT}/stalled: its reader stopped reading, and the run was ended\n",
+         {},
+         nullptr,
+         false,
+         "",
+         false,
+         true},
+        // A full disk under the trace ends a run that never waits for the
+        // user at once, with one line.
+        {"a trace onto a full disk",
+         "drawdemo",
+         vga,
+         {{"KVIS_TRACE", "/dev/full"}},
+         1,
+         "",
+         "kvis: cannot write the trace /dev/full: No space left on device\n"},
+        // A picture that claims far more work than its size (a progressive
+        // JPEG of 2000 scans in a bitmap): refused after a bounded part.
+        {"a decoding bomb among the bitmaps",
+         "bmpshow",
+         "pick 220 160 1\npick 220 10 1\nkey SPACE\n",
+         {{"KVIS_DRIVES", "C={ROOT}/bombs"}},
+         0,
+         "",
+         "kvis: images\\BOMB.BMP: bad JPEG: more than 64 scans\n"},
         {"a directory that cannot be searched",
          "filepick",
          vga + fileRow(3) + fileRow(2) + kCancel,
@@ -383,10 +493,16 @@ TEST(HostileRuns, EachEndsAsItShouldAndNothingOutsideTheDriveIsListed) {
         tree.directory("home2/Cursor.f16");
         mkfifo(tree.path("unread").c_str(), 0644);
         tree.file("big.txt");
+        tree.directory("bombs/images");
+        fs::copy_file(std::string(KVIS_SOURCE_DIR) + "/tests/fixtures/bombs/jpeg_repeated_scans.bmp",
+                      tree.path("bombs/images/bomb.bmp"));
         truncate(tree.path("big.txt").c_str(), (16 << 20) + 1);
 
         const HostileRun run = runCase(c, tree);
         const std::string scriptPath = c.scriptFile.empty() ? tree.path("run/script.txt") : "";
+        if (c.scriptFile.empty()) {
+            EXPECT_NE(testing_support::readWholeFile(scriptPath), "") << "the script was emptied";
+        }
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, replaced(c.err, tree, scriptPath));

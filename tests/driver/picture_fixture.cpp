@@ -46,8 +46,20 @@ ByteVector bmp24(int width, int height, const std::vector<std::uint32_t>& rgb) {
     return bmpFile(width, height, 24, {}, directRows(width, height, 3, rgb));
 }
 
+// With an alpha mask (BI_ALPHABITFIELDS after a 40-byte header): plain
+// 32-bit pixels would leave their fourth byte unused.
 ByteVector bmp32(int width, int height, const std::vector<std::uint32_t>& argb) {
-    return bmpFile(width, height, 32, {}, directRows(width, height, 4, argb));
+    ByteVector b = bmpFile(width, height, 32, {}, directRows(width, height, 4, argb));
+    bmp_ico::put32(b, 14 + 16, 6);
+    ByteVector masks(16, 0);
+    bmp_ico::put32(masks, 0, 0x00FF0000);
+    bmp_ico::put32(masks, 4, 0x0000FF00);
+    bmp_ico::put32(masks, 8, 0x000000FF);
+    bmp_ico::put32(masks, 12, 0xFF000000);
+    b.insert(b.begin() + 54, masks.begin(), masks.end());
+    bmp_ico::put32(b, 2, static_cast<std::uint32_t>(b.size()));
+    bmp_ico::put32(b, 10, 54 + 16);
+    return b;
 }
 
 ByteVector bmp4(int width, int height, const std::vector<std::uint32_t>& palette,

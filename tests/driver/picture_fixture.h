@@ -17,7 +17,7 @@ using ByteVector = std::vector<std::uint8_t>;
 // ---- picture files, pixels given as 0xAARRGGBB (or 0x00RRGGBB), top row first
 // A bottom-up 24-bit .bmp.
 ByteVector bmp24(int width, int height, const std::vector<std::uint32_t>& rgb);
-// A bottom-up 32-bit .bmp whose fourth byte is alpha.
+// A bottom-up 32-bit .bmp whose fourth byte is alpha (named so by an alpha mask).
 ByteVector bmp32(int width, int height, const std::vector<std::uint32_t>& argb);
 // A bottom-up 4-bit .bmp with the palette given; `indices` one per pixel.
 ByteVector bmp4(int width, int height, const std::vector<std::uint32_t>& palette,

@@ -69,6 +69,15 @@ public:
         }
     }
 
+    // The X server stops answering and goes on again, as one behind a
+    // network that drops and comes back.
+    void freezeServer() {
+        if (server_ > 0) kill(server_, SIGSTOP);
+    }
+    void thawServer() {
+        if (server_ > 0) kill(server_, SIGCONT);
+    }
+
     // Runs a command on this desktop; true when it succeeded.
     bool run(const std::string& command) const {
         return std::system(("DISPLAY=" + display_ + " timeout 20 " + command + " >/dev/null 2>&1").c_str()) ==
@@ -89,12 +98,15 @@ public:
     }
 
     // The program's window (its title begins with "K_VIS"), waited for; 0
-    // when none appeared.
-    unsigned long programWindow(int seconds = 60) const {
+    // when none appeared. `shown`: only once it is on the desktop, else as
+    // soon as it exists.
+    unsigned long programWindow(int seconds = 60, bool shown = true) const {
         std::string id;
+        const std::string search =
+            std::string("xdotool search ") + (shown ? "--onlyvisible " : "") + "--name '^K_VIS'";
         pollUntil(
             [&] {
-                id = output("xdotool search --onlyvisible --name '^K_VIS'");
+                id = output(search);
                 if (auto nl = id.find('\n'); nl != std::string::npos) id.resize(nl);
                 return !id.empty();
             },
@@ -191,6 +203,7 @@ private:
     void stop() {
         for (pid_t* pid : {&manager_, &server_}) {
             if (*pid > 0 && waitpid(*pid, nullptr, WNOHANG) == 0) {
+                kill(*pid, SIGCONT);
                 kill(*pid, SIGTERM);
                 waitForExit(*pid, 5);
             }

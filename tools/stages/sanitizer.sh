@@ -8,3 +8,8 @@ source tools/test_helpers.sh
 logged build-asan/stage-configure.log cmake --preset sanitizer
 logged build-asan/stage-build.log cmake --build --preset sanitizer -j"$(nproc)"
 run_ctest build-asan -L sanitizer
+# The host's faults and the hostile runs once more, 16 at once and each three
+# times: the races they pin (a window lost as it opens, a frozen server, a
+# reader that stalls) show under load, where one run of each would pass; so
+# these repeats get no second try.
+ctest --test-dir build-asan -R "HostFault|HostileRuns" --output-on-failure -j16 --repeat until-fail:3

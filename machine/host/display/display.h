@@ -94,5 +94,9 @@ Result<std::unique_ptr<Display>> openWindow(int width, int height, int scale);
 // or an in-memory display); the arguments are openWindow's.
 using DisplayOpener = std::function<Result<std::unique_ptr<Display>>(int width, int height, int scale)>;
 inline constexpr const char* kScaleRefusal = "KVIS_SCALE=";
+// How a failure of openWindow or pump begins when the host took the window
+// away (the connection lost, the window destroyed), as opposed to a desktop
+// that could not give one; such a failure is of kind WindowGone.
+inline constexpr const char* kWindowGone = "the window is gone: ";
 
 }  // namespace machine

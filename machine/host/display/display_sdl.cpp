@@ -19,9 +19,11 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "machine/base/codepage.h"
@@ -30,6 +32,8 @@
 #include "machine/host/display/sdl_wait.h"
 #include "machine/host/display/viewport.h"
 #include "machine/host/display/x11_faults.h"
+#include "machine/host/display/x11_messages.h"
+#include "machine/host/stop_signals.h"
 
 namespace machine {
 
@@ -48,38 +52,59 @@ public:
         : scale_(scale), screenWidth_(width), screenHeight_(height) {}
 
     ~SdlDisplay() override {
-        std::unique_lock<std::mutex> lock(mutex_);
-        stopping_ = true;
-        const bool lost = !lost_.empty();
-        lock.unlock();
-        wake();
-        if (!thread_.joinable()) return;
-        lock.lock();
-        // A thread caught in the window system's calls over a connection
-        // that is gone may never come back: after a loss it gets a bounded
-        // time, and the process, which ends next, takes it down.
-        if (lost && !finished_.wait_for(lock, std::chrono::seconds(2), [this] { return runFinished_; })) {
-            lock.unlock();
-            thread_.detach();
-            return;
-        }
-        lock.unlock();
-        thread_.join();
+        if (thread_.joinable()) finish();
     }
 
-    // Starts the display thread and waits until it has opened the window.
+    // Ends the display thread: true once it has ended. A thread caught in
+    // the window system's calls may never come back (a server that froze,
+    // a connection that is gone): it is left to the process's end, false,
+    // after a bounded time, and this object with it (it is the thread's).
+    bool finish() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake();
+        if (thread_.joinable()) {
+            const auto begun = std::chrono::steady_clock::now();
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (
+                !finished_.wait_for(lock, std::chrono::milliseconds(20), [this] { return runFinished_; })) {
+                if (waitedLongEnough(std::chrono::steady_clock::now() - begun)) {
+                    lock.unlock();
+                    thread_.detach();
+                    return false;
+                }
+            }
+            lock.unlock();
+            thread_.join();
+        }
+        x11::stopListening();
+        return true;
+    }
+
+    // Starts the display thread and waits until it has opened the window;
+    // a stop signal ends the wait, and so does the host taking the window
+    // away while it opens (the failure then begins with kWindowGone).
     Result<void> start() {
         if (!wait_.ready())
             return Failure{std::string("cannot open a window: ") + std::strerror(wait_.error())};
         thread_ = std::thread([this] { run(); });
         std::unique_lock<std::mutex> lock(mutex_);
-        started_.wait(lock, [this] { return opened_ || !error_.empty(); });
-        if (!opened_) {
-            Failure failure{error_, errorKind_};
-            lock.unlock();
-            thread_.join();
-            return failure;
+        while (!started_.wait_for(lock, std::chrono::milliseconds(50),
+                                  [this] { return opened_ || !error_.empty() || !lost_.empty(); })) {
+            if (stopSignal() != 0) {
+                if (quiet_) quiet_->restore();
+                return Failure{"the run was asked to end while the window opened"};
+            }
+            // A loss that its thread could not tell (see x11_faults.h).
+            if (lost_.empty() && !x11::fault().empty()) lost_ = kWindowGone + x11::fault();
         }
+        // A display thread that never came back from the window system
+        // still held standard error.
+        if (quiet_) quiet_->restore();
+        if (!lost_.empty()) return Failure{lost_, FailureKind::WindowGone};
+        if (!opened_) return Failure{error_, errorKind_};
         return {};
     }
 
@@ -103,6 +128,8 @@ public:
             inputArrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), settled);
         for (const InputEvent& e : events_) sink.push(e);
         events_.clear();
+        // A loss that the display thread could not tell (see x11_faults.h).
+        if (lost_.empty() && !x11::fault().empty()) lost_ = kWindowGone + x11::fault();
         if (!lost_.empty()) return Failure{lost_};
         return !closed_;
     }
@@ -133,14 +160,41 @@ private:
     // thread makes no SDL call (sdl_wait.h says why).
     void wake() { wait_.wake(); }
 
+    // How long the program's thread waits for the display thread to end:
+    // briefly once the window is gone or a stop signal asks the run to end,
+    // so that a signal ends a run within a second whatever the window system
+    // waits for; otherwise long enough for a window manager on a loaded
+    // machine to answer the window's close.
+    bool waitedLongEnough(std::chrono::steady_clock::duration waited) {
+        using std::chrono::milliseconds;
+        if (!lost_.empty()) return waited >= milliseconds(200);
+        if (stopSignal() != 0) return waited >= milliseconds(500);
+        return waited >= std::chrono::seconds(5);
+    }
+
+    // A fault of the X connection, on whatever thread Xlib met it: the
+    // program's thread hears of it at once, even while the display thread
+    // never comes back from the call that met it.
+    static void faultNoted(void* self) { static_cast<SdlDisplay*>(self)->noteLoss(x11::fault()); }
+    void noteLoss(const std::string& why) {
+        if (why.empty()) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!lost_.empty()) return;
+        lost_ = kWindowGone + why;
+        inputArrived_.notify_all();
+        started_.notify_all();
+    }
+
     // ------------------------------------------------------ display thread
     void run() {
         // A write to a connection whose other end is gone fails here with
-        // EPIPE instead of ending the process.
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        // EPIPE instead of ending the process; the stop signals go to the
+        // program's thread, whose waits they end.
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, signal);
+        pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+        x11::watchDisplayThreadCrashes();
         if (Result<void> opened = open(); !opened) {
             std::lock_guard<std::mutex> lock(mutex_);
             error_ = opened.error().empty() ? "cannot open a window" : opened.error();
@@ -157,6 +211,7 @@ private:
         auto nextProbe = std::chrono::steady_clock::now();
         for (;;) {
             std::vector<InputEvent> translated;
+            translated.swap(placedPointer_);
             bool closedNow = false;
             bool busy = false;
             // Once the host took the window away, the desktop is left alone:
@@ -185,7 +240,7 @@ private:
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (stopping_) break;
                 if (!lostNow.empty() && lost_.empty()) {
-                    lost_ = "the window is gone: " + lostNow;
+                    lost_ = kWindowGone + lostNow;
                     inputArrived_.notify_all();
                 }
                 if (!translated.empty() || closedNow || notifyPointer_) {
@@ -221,6 +276,7 @@ private:
             }
             busy = busy || redrawNeeded_ || warp;
             if (redrawNeeded_) redraw();
+            if (texture_ && pointerUnplaced_) placePointer();
             if (haveFrame) framesPresented_.store(frameNumber);
             // The window grows only once the new screen is shown in it as it
             // is: growing waits on the window manager, which the program's
@@ -255,6 +311,26 @@ private:
         return lostReason_;
     }
 
+    // The window system's own lines while it starts (x11_messages.h).
+    void quietWhileOpening() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quiet_ = std::make_unique<x11::QuietStandardError>();
+    }
+    // Standard error back; the first line the window system said, if any.
+    std::string speakAgain() {
+        std::string said;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!quiet_) return said;
+            quiet_->restore();
+            said = quiet_->said();
+        }
+        const std::size_t begin = said.find_first_not_of(" \t\r\n");
+        if (begin == std::string::npos) return {};
+        const std::size_t end = said.find_first_of("\r\n", begin);
+        return said.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    }
+
     Result<void> startVideo() {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -277,10 +353,15 @@ private:
                 continue;
             }
             SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
-            if (driver == "x11") x11::guardProcess();
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return {};
+            if (driver == "x11") x11::guardProcess(&SdlDisplay::faultNoted, this);
+            quietWhileOpening();
+            const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            const std::string said = speakAgain();
+            if (started) return {};
             if (!why.empty()) continue;
-            if (driver == "x11" && x11 && *x11)
+            if (driver == "x11" && x11 && *x11 && !said.empty())
+                why = std::string("the X server at DISPLAY=") + x11 + " refused the connection: " + said;
+            else if (driver == "x11" && x11 && *x11)
                 why = std::string("no X server answers at DISPLAY=") + x11;
             else if (driver == "wayland" && wayland && *wayland)
                 why = std::string("no Wayland compositor answers at WAYLAND_DISPLAY=") + wayland;
@@ -311,6 +392,7 @@ private:
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    screenWidth_ * scale, screenHeight_ * scale,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+        if (Result<void> kept = stillThere(); !kept) return kept;
         if (!window_) {
             const std::string error = std::string("cannot open a window: ") + SDL_GetError();
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -318,8 +400,11 @@ private:
         }
         x11::guardConnection(window_);
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+        if (Result<void> kept = stillThere(); !kept) return kept;
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (Result<void> kept = stillThere(); !kept) return kept;
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (Result<void> kept = stillThere(); !kept) return kept;
         if (!renderer_) {
             const std::string error = std::string("cannot draw in the window: ") + SDL_GetError();
             SDL_DestroyWindow(window_);
@@ -339,8 +424,18 @@ private:
         }
         x11::guardConnection(window_);  // the window as it stays
         SDL_ShowWindow(window_);
+        if (Result<void> kept = stillThere(); !kept) return kept;
         SDL_ShowCursor(SDL_DISABLE);  // the driver draws its own pointer
         SDL_StartTextInput();
+        return stillThere();
+    }
+
+    // Between the steps of opening: a window that another client destroyed
+    // or whose server refused it is not opened further (a lost connection
+    // never comes back from the step that met it, see x11_faults.h).
+    Result<void> stillThere() {
+        if (std::string why = lost(); !why.empty())
+            return Failure{kWindowGone + why, FailureKind::WindowGone};
         return {};
     }
 
@@ -490,6 +585,25 @@ private:
         redrawNeeded_ = true;
     }
 
+    // Where the host pointer is, once the first frame gives the window a
+    // screen to map it onto: mouse events before that frame are not mapped
+    // (there is no screen yet, and they would all land at (0, 0)).
+    void placePointer() {
+        pointerUnplaced_ = false;
+        if (SDL_GetMouseFocus() != window_) return;
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        InputEvent e;
+        e.kind = InputEvent::Kind::MouseMove;
+        placedPointer_.push_back(mouseEvent(e, x, y));
+    }
+
+    bool beforeFirstFrame() {
+        if (texture_) return false;
+        pointerUnplaced_ = true;
+        return true;
+    }
+
     void setPointerOver(bool over) {
         if (pointerOver_.exchange(over) != over) notifyPointer_ = true;
     }
@@ -503,6 +617,8 @@ private:
             case SDL_SYSWMEVENT:
                 if (x11::destroysWindow(event, window_) && lostReason_.empty())
                     lostReason_ = "another program destroyed it";
+                // The server's press comes just before SDL's key event.
+                if (x11::altEnterPress(event)) altEnterPressed_ = true;
                 break;
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
@@ -528,7 +644,10 @@ private:
                 }
                 break;
             case SDL_KEYDOWN: {
-                if (fullScreenKey(event.key)) {
+                const bool altEnter = std::exchange(altEnterPressed_, false);
+                const bool enter =
+                    event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER;
+                if (fullScreenKey(event.key) || (altEnter && enter)) {
                     if (!event.key.repeat) toggleFullScreen();
                     break;
                 }
@@ -549,11 +668,13 @@ private:
             }
             case SDL_MOUSEMOTION:
                 setPointerOver(true);
+                if (beforeFirstFrame()) break;
                 e.kind = InputEvent::Kind::MouseMove;
                 out.push_back(mouseEvent(e, event.motion.x, event.motion.y));
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
+                if (beforeFirstFrame()) break;
                 e.kind = event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown
                                                            : InputEvent::Kind::MouseUp;
                 e.button = event.button.button == SDL_BUTTON_LEFT    ? kButtonLeft
@@ -562,7 +683,7 @@ private:
                 out.push_back(mouseEvent(e, event.button.x, event.button.y));
                 break;
             case SDL_MOUSEWHEEL:
-                if (event.wheel.y != 0) {
+                if (event.wheel.y != 0 && !beforeFirstFrame()) {
                     e.kind = InputEvent::Kind::Wheel;
                     e.wheel = event.wheel.y;
                     e.x = lastMouseX_;
@@ -650,9 +771,37 @@ private:
     bool userSized_ = false;
     bool redrawNeeded_ = false;
     std::string lostReason_;
+    std::unique_ptr<x11::QuietStandardError> quiet_;  // under mutex_
+    bool altEnterPressed_ = false;                    // the server saw Alt held at the last press
+    bool pointerUnplaced_ = false;                    // a mouse event came before the first frame
+    std::vector<InputEvent> placedPointer_;           // where it is, once that frame is shown
     int lastMouseX_ = 0;
     int lastMouseY_ = 0;
     std::thread thread_;
+};
+
+// The machine's handle on the window: destroying it ends the display
+// thread, or leaves the window to that thread where it cannot be ended.
+class WindowHandle final : public Display {
+public:
+    explicit WindowHandle(SdlDisplay* window) : window_(window) {}
+    ~WindowHandle() override {
+        if (window_->finish()) delete window_;
+    }
+    WindowHandle(const WindowHandle&) = delete;
+    WindowHandle& operator=(const WindowHandle&) = delete;
+    void show(const std::uint32_t* argb, int width, int height) override {
+        window_->show(argb, width, height);
+    }
+    Result<bool> pump(InputSink& sink, int timeoutMs) override { return window_->pump(sink, timeoutMs); }
+    void movePointer(int x, int y) override { window_->movePointer(x, y); }
+    bool pointerOver() const override { return window_->pointerOver(); }
+    std::uint64_t framesPresented() const override { return window_->framesPresented(); }
+    bool isWindow() const override { return true; }
+    void endingWithProcess() override { window_->endingWithProcess(); }
+
+private:
+    SdlDisplay* window_;
 };
 
 }  // namespace
@@ -663,9 +812,14 @@ Result<std::unique_ptr<Display>> openWindow(int width, int height, int scale) {
     const char* forced = std::getenv("SDL_VIDEODRIVER");
     if ((!x11 || !*x11) && (!wayland || !*wayland) && (!forced || !*forced))
         return Failure{"no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)"};
-    auto display = std::make_unique<SdlDisplay>(width, height, scale);
-    if (Result<void> started = display->start(); !started) return started.failure();
-    return std::unique_ptr<Display>(std::move(display));
+    // Owned by the handle below, which leaves it to its thread when that
+    // thread cannot be ended (see SdlDisplay::finish).
+    auto* display = new SdlDisplay(width, height, scale);
+    if (Result<void> started = display->start(); !started) {
+        if (display->finish()) delete display;
+        return started.failure();
+    }
+    return std::unique_ptr<Display>(std::make_unique<WindowHandle>(display));
 }
 
 }  // namespace machine

@@ -132,3 +132,42 @@ TEST(EditBox, ATallGridShowsTheLinesThatFitInItsWindowAndScrolls) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host that counts the box's paints.
+struct CountingHost : driver::ControlHost {
+    driver::Canvas canvasOnScreen{kvis::kvMachine().video()};
+    std::string board;
+    int paints = 0;
+    driver::Canvas& canvas() override { return canvasOnScreen; }
+    void post(driver::ControlEvent) override {}
+    void repaint(driver::Control& c) override {
+        ++paints;
+        c.paint(canvasOnScreen, true);
+    }
+    std::string& clipboard() override { return board; }
+    bool hasFocus(const driver::Control&) const override { return true; }
+    std::uint8_t pressModifiers() const override { return 0; }
+};
+
+// A key that changes nothing is not drawn again: a long typed line costs its
+// length, not a paint of the whole box for each character past a full box.
+TEST(EditBox, KeysThatChangeNothingAreNotDrawnAgain) {
+    bootWithScript("");
+    CountingHost host;
+    char buffer[4 * 1 + 1] = "";
+    driver::EditBox box(100, 100, 4, 1, 1, "", buffer);
+    const machine::Key x{machine::kScanCharacter, 'x', 0};
+    const machine::Key left{machine::kScanLeft, 0, 0};
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(box.key(host, x));
+    EXPECT_EQ(host.paints, 4) << "each character that went in";
+    for (int i = 0; i < 100; ++i) box.key(host, x);
+    EXPECT_EQ(host.paints, 4) << "characters past the full box";
+    box.key(host, left);
+    EXPECT_EQ(host.paints, 5) << "the caret moved";
+    for (int i = 0; i < 10; ++i) box.key(host, left);
+    EXPECT_EQ(host.paints, 8) << "until the caret stands at the start";
+}
+
+}  // namespace

@@ -74,7 +74,14 @@ std::vector<PixelCase> pixelCases() {
         {"32-bit, alpha all zero is opaque",
          dib(40, 2, 1, 32, {1, 2, 3, 0, 4, 5, 6, 0}),
          {0xFF030201, 0xFF060504}},
-        {"32-bit with alpha", dib(40, 2, 1, 32, {1, 2, 3, 0x80, 4, 5, 6, 0}), {0x80030201, 0x00060504}},
+        // The fourth byte is unused without an alpha mask, in every header
+        // version: not a fade to transparent.
+        {"32-bit, the fourth byte unused",
+         dib(40, 2, 1, 32, {1, 2, 3, 0x80, 4, 5, 6, 0}),
+         {0xFF030201, 0xFF060504}},
+        {"32-bit, the fourth byte unused in a V5 header",
+         dib(124, 2, 1, 32, {1, 2, 3, 0x80, 4, 5, 6, 0x40}),
+         {0xFF030201, 0xFF060504}},
         {"32-bit V5 bit fields in RGBA order",
          dib(124, 1, 1, 32, {0x11, 0x22, 0x33, 0x44}, {}, 3,
              {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000}),

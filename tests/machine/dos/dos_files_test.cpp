@@ -4,10 +4,13 @@
 // the default drives and the floppy drive.
 #include "machine/dos/dos_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -460,6 +463,25 @@ TEST_F(DosJailTest, ALinkSwappedWhileShownCannotSlipThrough) {
     EXPECT_FALSE(readable("PASSWD"));
 }
 
+// The drive's root renamed away and a link to the world outside put in its
+// place, once and again while a program runs: the drive stays the directory
+// it was at start, with every way through it.
+TEST_F(DosJailTest, TheRootSwappedForALinkStaysTheDirectoryItWas) {
+    ASSERT_TRUE(readable("\\SUB\\A.TXT"));
+    std::filesystem::rename(tree.path("jail"), tree.path("jail-moved"));
+    link(tree.path("outside"), "jail");
+    for (int swap = 0; swap < 2; ++swap) {
+        SCOPED_TRACE(swap);
+        EXPECT_EQ(namesOf(findAll(files, "\\*.*", 0x16)),
+                  (std::vector<std::string>{"ABSOLU~1", "FILE_IN", "INSIDE", "SUB"}));
+        EXPECT_TRUE(readable("\\SUB\\A.TXT"));
+        EXPECT_FALSE(readable("\\SECRET.TXT"));
+        EXPECT_EQ(files.changeDirectory("\\SUB"), 0);
+        EXPECT_EQ(namesOf(findAll(files, "*.*", 0x16)), (std::vector<std::string>{".", "..", "A.TXT"}));
+        link("/etc", "jail");
+    }
+}
+
 TEST(DosTrapped, ARemovedCurrentDirectoryGivesWayToItsNearestAncestor) {
     kvis_test::TempTree tree;
     tree.file("one/two/three/x.txt");
@@ -494,3 +516,35 @@ TEST(DosTrapped, ADirectoryReadableButNotSearchableStillLeadsBackUp) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+namespace {
+
+// The host's current directory deeper than the host's longest path (getcwd
+// fails there): the default drive C still holds it, with its files, instead
+// of an empty drive. The test's own current directory is given back after.
+TEST(DosDeepWorkingDirectory, APathLongerThanTheHostTakesStillGivesTheDrive) {
+    kvis_test::TempTree tree;
+    const int back = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(back, 0);
+    ASSERT_EQ(chdir(tree.path().c_str()), 0);
+    std::size_t depth = tree.path().size();
+    for (int level = 0; depth <= PATH_MAX + 200; ++level) {
+        const std::string name = "level" + std::to_string(level) + std::string(90, 'x');
+        ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
+        ASSERT_EQ(chdir(name.c_str()), 0);
+        depth += name.size() + 1;
+    }
+    const int note = open("HERE.TXT", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    close(note);
+    std::vector<Found> found;
+    {
+        DosFiles files{Settings{}};
+        found = findAll(files, "*.*", 0x10);
+    }
+    ASSERT_EQ(fchdir(back), 0);
+    close(back);
+    const auto names = namesOf(found);
+    EXPECT_NE(std::find(names.begin(), names.end(), "HERE.TXT"), names.end());
+}
+
+}  // namespace

@@ -179,3 +179,20 @@ TEST(ScriptPointerActions, ReadWithTheirNumbersAndRefusedOutOfRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A NUL byte would cut a file name or a text short where the host reads it:
+// refused in every action, with the line's number.
+TEST(ScriptNul, RefusedInEveryAction) {
+    for (const std::string& line :
+         {std::string("shot a.png\0.txt", 14), std::string("type ab\0c", 10), std::string("key \0", 5),
+          std::string("click 1 2\0", 10), std::string("wait 10\0", 8)}) {
+        auto result = machine::Script::parse("s.txt", "key a\n" + line + "\n");
+        ASSERT_FALSE(result) << line;
+        EXPECT_EQ(result.error().rfind("script s.txt line 2: a NUL byte is part of no action: ", 0), 0u)
+            << result.error();
+    }
+}
+
+}  // namespace

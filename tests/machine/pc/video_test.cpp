@@ -1,12 +1,19 @@
 // The video card: screenshots that cannot be saved (the real program,
 // headless, ends with exactly one line that gives the host's reason, and
-// exit code 2), and the nearest palette colour, by distance in OKLab with
-// hue and colourfulness weighted twice lightness, so that colours keep
-// their hue where a weighted RGB distance would not.
+// exit code 2), what a display that fails to open makes of the run, and the
+// nearest palette colour, by distance in OKLab with hue and colourfulness
+// weighted twice lightness, so that colours keep their hue where a weighted
+// RGB distance would not.
 #include "machine/pc/video.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,6 +60,83 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostFaultScreenshot,
                          [](const ::testing::TestParamInfo<ShotFault>& p) {
                              return std::string(p.param.name);
                          });
+
+// A disk that takes only the start of the screenshot (a file size limit
+// stands for a disk that fills): the run ends as for any failed shot, and
+// the file begun is removed, not left as a PNG cut short.
+TEST(HostFaultScreenshotCutShort, TheFileBegunIsRemoved) {
+    const auto dir = testing_support::scratchDirectory("shot-cut-short");
+    const auto script =
+        testing_support::writeScript(dir, "script.txt", "shot " + (dir / "a.png").string() + "\n");
+    const std::string err = (dir / "err.txt").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || !std::freopen(err.c_str(), "w", stderr)) _exit(120);
+        setenv("KVIS_DISPLAY", "headless", 1);
+        setenv("KVIS_SCRIPT", script.c_str(), 1);
+        setenv("KVIS_HOME", KVIS_SOURCE_DIR "/data", 1);
+        const std::string binary = testing_support::binaryPath("textdemo");
+        execl(binary.c_str(), "textdemo", static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(testing_support::readWholeFile(err), "kvis: script " + script.string() +
+                                                       " line 1: cannot save " + (dir / "a.png").string() +
+                                                       ": File too large\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.png")) << "a screenshot cut short was left behind";
+}
+
+// What a display that fails to open makes of the run: a window the host
+// took away as it opened ends it as a lost window (exit code 1), a refused
+// setting as a bad setting; any other failure leaves the card in text mode
+// with the reason kept.
+struct OpenFailureCase {
+    const char* name;
+    machine::FailureKind kind;
+    int runEndsWith;  // the code given to the run's end, or -1 for none
+    bool refusedSetting;
+    bool displayLost;
+};
+
+void PrintTo(const OpenFailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VideoOpenFailure : public ::testing::TestWithParam<OpenFailureCase> {};
+
+TEST_P(VideoOpenFailure, EndsTheRunOnlyAsTheFailureAsks) {
+    const OpenFailureCase& c = GetParam();
+    const std::string reason = std::string("no window: ") + c.name;
+    machine::Video video(
+        1024,
+        [&](int, int, int) -> machine::Result<std::unique_ptr<machine::Display>> {
+            return machine::Failure{reason, c.kind};
+        },
+        1);
+    int endedWith = -1;
+    std::string refused;
+    video.setRunEndsHandler([&](int code) { endedWith = code; });
+    video.setSettingRefusedHandler([&](const std::string& why) { refused = why; });
+    EXPECT_EQ(video.setGraphicsMode({640, 480, 4}), machine::ModeSetResult::NoDisplay);
+    EXPECT_EQ(endedWith, c.runEndsWith);
+    EXPECT_EQ(refused, c.refusedSetting ? reason : "");
+    EXPECT_EQ(video.displayLost(), c.displayLost);
+    EXPECT_EQ(video.displayError(), reason);
+    EXPECT_FALSE(video.graphics());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, VideoOpenFailure,
+    ::testing::Values(OpenFailureCase{"Plain", machine::FailureKind::Plain, -1, false, false},
+                      OpenFailureCase{"RefusedSetting", machine::FailureKind::RefusedSetting, -1, true,
+                                      false},
+                      OpenFailureCase{"WindowGone", machine::FailureKind::WindowGone, 1, false, true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 struct NearestCase {
     std::uint32_t colour;

@@ -1,5 +1,6 @@
 // The host takes the window away, or asks the run to end, while a program
-// runs in it: each ends cleanly, on the program's own thread, once. Every case
+// runs in it or while its window opens, or its X server stops answering:
+// each ends cleanly, on the program's own thread, once. Every case
 // runs the real binary on a desktop of its own and checks the exit code, the
 // one line on standard error and that the trace is complete to its last line.
 // Also run in the sanitizer build (label "sanitizer").
@@ -7,6 +8,7 @@
 #include <signal.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,13 @@ void expectCompleteTrace(const std::string& trace, const std::string& what) {
     }
 }
 
-enum class When { AtTheChooser, DuringPixels };
+// AsItOpens: the moment the window exists, before it is shown.
+enum class When { AsItOpens, AtTheChooser, DuringPixels };
+
+struct Outcome {
+    int exitCode;
+    const char* diagnostic;  // the one line on standard error; null: none
+};
 
 struct FaultCase {
     const char* name;
@@ -55,6 +63,8 @@ struct FaultCase {
     std::function<void(VirtualDesktop&, pid_t pid, unsigned long window)> act;
     int exitCode;
     const char* diagnostic;  // the one line on standard error; null: none
+    // Where two faults race, the run ends as the one met first says.
+    std::optional<Outcome> orElse = std::nullopt;
 };
 
 void windowKill(VirtualDesktop& d, pid_t, unsigned long w) {
@@ -76,6 +86,23 @@ void terminateSignal(VirtualDesktop&, pid_t pid, unsigned long) {
 void interruptSignal(VirtualDesktop&, pid_t pid, unsigned long) {
     kill(pid, SIGINT);
 }
+void hangupSignal(VirtualDesktop&, pid_t pid, unsigned long) {
+    kill(pid, SIGHUP);
+}
+void terminateAsTheServerGoes(VirtualDesktop& d, pid_t pid, unsigned long) {
+    kill(pid, SIGTERM);
+    d.killServer();
+}
+// The server stops answering; the user then asks the run to end. The
+// server goes on once the run has ended (the test's end thaws it).
+void terminateWhileFrozen(VirtualDesktop& d, pid_t pid, unsigned long) {
+    d.freezeServer();
+    kill(pid, SIGTERM);
+}
+void interruptWhileFrozen(VirtualDesktop& d, pid_t pid, unsigned long) {
+    d.freezeServer();
+    kill(pid, SIGINT);
+}
 
 void PrintTo(const FaultCase& c, std::ostream* out) {
     *out << c.name;
@@ -91,13 +118,15 @@ TEST_P(HostFaults, TheRunEndsOnceWithItsTraceComplete) {
     const auto dir = testing_support::scratchDirectory(std::string("fault-") + c.name);
     const pid_t pid = desktop.startProgram("drawdemo", dir);
     ASSERT_GT(pid, 0);
-    const unsigned long window = desktop.programWindow();
+    const unsigned long window = desktop.programWindow(60, c.when != When::AsItOpens);
     ASSERT_NE(window, 0u) << readWholeFile(dir / "err.txt");
     // The mode chooser is up: the start-up screen's background fills the window.
-    ASSERT_TRUE(pollUntil([&] {
-        testing_support::RgbImage shot;
-        return desktop.shoot(window, dir / "chooser.png", shot) && shot.at(10, 10) == 0x00AAAAu;
-    })) << readWholeFile(dir / "err.txt");
+    if (c.when != When::AsItOpens) {
+        ASSERT_TRUE(pollUntil([&] {
+            testing_support::RgbImage shot;
+            return desktop.shoot(window, dir / "chooser.png", shot) && shot.at(10, 10) == 0x00AAAAu;
+        })) << readWholeFile(dir / "err.txt");
+    }
     if (c.when == When::DuringPixels) {
         ASSERT_TRUE(desktop.run("xdotool windowactivate --sync " + std::to_string(window) + " key Return"));
         // Deep in drawdemo's pixels: thousands of requests traced.
@@ -105,17 +134,24 @@ TEST_P(HostFaults, TheRunEndsOnceWithItsTraceComplete) {
             << readWholeFile(dir / "err.txt");
     }
     c.act(desktop, pid, window);
-    EXPECT_EQ(waitForExit(pid, 60), c.exitCode) << c.name << ": " << readWholeFile(dir / "err.txt");
+    const int exitCode = waitForExit(pid, 60);
+    desktop.thawServer();
     const std::string err = readWholeFile(dir / "err.txt");
-    if (c.diagnostic) {
+    Outcome expected{c.exitCode, c.diagnostic};
+    if (c.orElse && exitCode == c.orElse->exitCode) expected = *c.orElse;
+    EXPECT_EQ(exitCode, expected.exitCode) << c.name << ": " << err;
+    if (expected.diagnostic) {
         EXPECT_EQ(linesOf(err), 1) << err;
         EXPECT_EQ(err.rfind("kvis: ", 0), 0u) << err;
-        EXPECT_NE(err.find(c.diagnostic), std::string::npos) << err;
+        EXPECT_NE(err.find(expected.diagnostic), std::string::npos) << err;
     } else {
         EXPECT_EQ(err, "");
     }
     EXPECT_EQ(readWholeFile(dir / "out.txt"), "");
-    expectCompleteTrace(readWholeFile(dir / "trace.txt"), c.name);
+    // A window lost as it opens ends the run inside its first request:
+    // the trace may hold nothing yet, but never a part of a line.
+    const std::string trace = readWholeFile(dir / "trace.txt");
+    if (c.when != When::AsItOpens || !trace.empty()) expectCompleteTrace(trace, c.name);
 }
 
 const char* const kConnectionLost = "the window is gone: the connection to the X server was lost";
@@ -132,7 +168,19 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ServerGoneDuringPixels", When::DuringPixels, serverGone, 1, kConnectionLost},
         FaultCase{"ClosedByTheUser", When::DuringPixels, closeBox, 0, nullptr},
         FaultCase{"TerminateSignalDuringPixels", When::DuringPixels, terminateSignal, 0, nullptr},
-        FaultCase{"InterruptSignal", When::AtTheChooser, interruptSignal, 0, nullptr}),
+        FaultCase{"InterruptSignal", When::AtTheChooser, interruptSignal, 0, nullptr},
+        FaultCase{"HangupSignalDuringPixels", When::DuringPixels, hangupSignal, 0, nullptr},
+        FaultCase{"ServerGoneAsTheWindowOpens", When::AsItOpens, serverGone, 1, kConnectionLost},
+        FaultCase{"WindowKilledAsItOpens", When::AsItOpens, windowKill, 1, kConnectionLost},
+        // Destroyed as it opens, the window's loss is met as whichever
+        // request of the opening the server refuses first.
+        FaultCase{"WindowDestroyedAsItOpens", When::AsItOpens, windowClose, 1, "the window is gone: "},
+        FaultCase{"TerminateSignalAsTheServerGoes", When::DuringPixels, terminateAsTheServerGoes, 0, nullptr,
+                  Outcome{1, kConnectionLost}},
+        FaultCase{"TerminateSignalWhileTheServerIsFrozen", When::DuringPixels, terminateWhileFrozen, 0,
+                  nullptr},
+        FaultCase{"InterruptSignalWhileTheServerIsFrozen", When::AtTheChooser, interruptWhileFrozen, 0,
+                  nullptr}),
     [](const ::testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.name); });
 
 // A DISPLAY naming no server (a stale one over ssh): no off-screen window that
@@ -165,6 +213,37 @@ TEST(HostFaultsStart, ADisplayWithNoServerFailsTheFirstModeSwitch) {
                   std::string::npos)
             << run.err;
     }
+}
+
+// A server that answers but refuses the program (no authorisation): the
+// reason is the server's, not "no X server answers", and Xlib's own line is
+// not on standard error beside the machine's.
+TEST(HostFaultsStart, AServerThatRefusesTheConnectionIsNamedSo) {
+    if (!haveDesktopTools() || !testing_support::haveTool("xauth")) GTEST_SKIP() << "Xvfb or xauth missing";
+    const auto dir = testing_support::scratchDirectory("refusing-server");
+    const std::string cookies = (dir / "cookies").string(), number = (dir / "display").string();
+    ASSERT_EQ(std::system(("xauth -f '" + cookies + "' add :0 . 0123456789abcdef0123456789abcdef").c_str()),
+              0);
+    const pid_t server = testing_support::spawnShell("exec Xvfb -displayfd 3 -auth '" + cookies +
+                                                     "' -nolisten tcp 3>'" + number + "' >/dev/null 2>&1");
+    std::string display;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            display = readWholeFile(number);
+            return !display.empty() && display.back() == '\n';
+        },
+        20));
+    display = ":" + display.substr(0, display.size() - 1);
+    auto run = testing_support::runProgram(
+        "drawdemo",
+        {{"DISPLAY", display}, {"XAUTHORITY", (dir / "none").string()}, {"KVIS_DISPLAY", "window"}}, dir, 60);
+    kill(server, SIGTERM);
+    waitForExit(server, 5);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "Standard VGA videomode could not be set\n");
+    EXPECT_EQ(run.err, "kvis: the X server at DISPLAY=" + display +
+                           " refused the connection: Authorization required, but no authorization protocol "
+                           "specified; to run without a display, set KVIS_DISPLAY=headless\n");
 }
 
 // Runs whose script is used up while the window is open end, every one: the

@@ -216,6 +216,23 @@ TEST(WindowDesktop, AltEnterAndF11SwitchToFullScreenAndBackWithoutReachingThePro
     }
 }
 
+// A storm of both switches, as fast as keys come: the window's focus moves
+// under the chords, where the window system's own record of Alt gets lost;
+// no Enter of theirs reaches the chooser (the trace holds its requests only).
+TEST(WindowDesktop, AStormOfFullScreenSwitchesLetsNoEnterThrough) {
+    if (!haveDesktopTools()) GTEST_SKIP() << "Xvfb, jwm, xdotool, xwininfo or ImageMagick missing";
+    Session s;
+    ASSERT_TRUE(s.start("full-screen-storm")) << readWholeFile(s.dir / "err.txt");
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(s.desktop.run("xdotool key --delay 5 F11 alt+Return alt+Return F11 alt+Return F11"));
+    // Still at the chooser, whatever it shows now.
+    EXPECT_EQ(s.end(), 0) << readWholeFile(s.dir / "err.txt");
+    const std::string trace = readWholeFile(s.dir / "trace.txt");
+    int lines = 0;
+    for (char c : trace) lines += c == '\n';
+    EXPECT_LT(lines, 20) << "a mode was chosen:\n" << trace;
+}
+
 // filepick puts the pointer at (10, 10) once a mode is chosen: the host
 // pointer, inside the window, goes there too. Outside the window the drawn
 // pointer is not shown.

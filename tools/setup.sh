@@ -16,6 +16,7 @@ packages=(
   clang-format                        # the format check
   clang libclang-rt-14-dev            # the fuzz harnesses (libFuzzer)
   hyperfine                           # the benchmark of building against the installed kit
+  nasm                                # the DOS test programs (assembled with -f bin)
   emscripten libstb-dev nodejs        # the page: the programs built for the browser
   chromium                            # the page's tests (driven by playwright-core from npm)
 )

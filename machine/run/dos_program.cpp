@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "machine/dos/dos_files.h"
+#include "machine/dos/dos_kernel.h"
 #include "machine/host/host_file.h"
 #include "machine/run/real_mode.h"
 
@@ -45,6 +46,18 @@ std::string dosPathOf(Machine& machine, const std::string& absolute) {
     return {};
 }
 
+// The DOS kernel as the run reaches it.
+class KernelInterrupts final : public DosInterrupts {
+public:
+    explicit KernelInterrupts(dos::DosKernel& kernel) : kernel_(kernel) {}
+    void int21(Cpu& cpu) override { kernel_.int21(cpu); }
+    void int20(Cpu& cpu) override { kernel_.int20(cpu); }
+    std::optional<int> exitCode() const override { return kernel_.exitCode(); }
+
+private:
+    dos::DosKernel& kernel_;
+};
+
 }  // namespace
 
 Result<Settings> programSettings(Settings settings, const std::string& programPath) {
@@ -74,8 +87,12 @@ void runDosProgram(Machine& machine, const std::string& programPath,
         machine.fail(programPath + ": not on a DOS drive (KVIS_DRIVES must map a drive that holds it)");
     request.image = std::move(image).value();
     request.commandTail = *tail;
-    RealModeRun run(machine);
-    run.load(request, programPath);
+    dos::DosKernel kernel(machine);
+    KernelInterrupts interrupts(kernel);
+    RealModeRun run(machine, interrupts);
+    run.setProgramName(programPath);
+    if (auto loaded = kernel.load(request, run.cpu().state()); !loaded) run.refuse(loaded.error());
+    run.cpu().state().setFlag(kFlagIF, true);  // DOS starts a program with interrupts on
     run.run();
 }
 

@@ -63,10 +63,10 @@ std::uint64_t RealModeRun::instructionsPerTick(int instructionsPerMs) {
     return static_cast<std::uint64_t>(speed) * 65536 * 1000 / 1193180;
 }
 
-RealModeRun::RealModeRun(Machine& machine)
+RealModeRun::RealModeRun(Machine& machine, DosInterrupts& dos)
     : machine_(machine),
       cpu_(machine.memory(), *this),
-      kernel_(machine),
+      dos_(dos),
       bios_(machine),
       perTick_(instructionsPerTick(machine.settings().instructionsPerMs)),
       untilTick_(perTick_) {
@@ -80,10 +80,8 @@ RealModeRun::RealModeRun(Machine& machine)
 
 RealModeRun::~RealModeRun() = default;
 
-void RealModeRun::load(const dos::LoadRequest& request, const std::string& name) {
-    programName_ = name;
-    if (auto loaded = kernel_.load(request, cpu_.state()); !loaded)
-        machine_.fail(name + ": " + loaded.error());
+void RealModeRun::refuse(const std::string& reason) {
+    machine_.fail(programName_ + ": " + reason);
 }
 
 void RealModeRun::callback(Cpu& cpu, std::uint16_t number) {
@@ -129,10 +127,10 @@ void RealModeRun::serve(std::uint8_t vector) {
             bios_.int1A(s);
             return;
         case 0x20:
-            kernel_.int20(cpu_);
+            dos_.int20(cpu_);
             return;
         case 0x21:
-            kernel_.int21(cpu_);
+            dos_.int21(cpu_);
             return;
         case 0x33:
             bios_.int33(s);
@@ -212,7 +210,7 @@ void RealModeRun::run() {
         const Cpu::RunResult result = cpu_.run(untilTick_ < kSlice ? untilTick_ : kSlice);
         executed_ += result.executed;
         untilTick_ -= result.executed < untilTick_ ? result.executed : untilTick_;
-        if (const auto code = kernel_.exitCode()) machine_.terminate(*code);
+        if (const auto code = dos_.exitCode()) machine_.terminate(*code);
         switch (result.stop) {
             case CpuStop::Fault: {
                 const CpuFaultInfo& f = cpu_.fault();

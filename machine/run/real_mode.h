@@ -13,6 +13,8 @@
 // looks at the machine's stop signals and pumps the window as a compiled
 // program's requests do.
 //
+// The caller loads the program into memory and the processor's state first.
+//
 // Ends: the program's exit (its code is the process's); a fault of the
 // processor, an unhandled divide error or a program that cannot be loaded
 // end the run with one line naming the program, CS:IP and the bytes there,
@@ -22,25 +24,37 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "machine/dos/dos_kernel.h"
 #include "machine/machine.h"
 #include "machine/pc/cpu.h"
 #include "machine/run/bios_services.h"
 
 namespace machine {
 
+// DOS as the run reaches it: the services of INT 21h and INT 20h on the
+// processor's state, and the first program's exit code once it has ended
+// (the DOS kernel, dos_kernel.h, through an adapter of the caller's).
+class DosInterrupts {
+public:
+    virtual ~DosInterrupts() = default;
+    virtual void int21(Cpu& cpu) = 0;
+    virtual void int20(Cpu& cpu) = 0;
+    virtual std::optional<int> exitCode() const = 0;
+};
+
 class RealModeRun final : public CpuHost {
 public:
-    explicit RealModeRun(Machine& machine);
+    RealModeRun(Machine& machine, DosInterrupts& dos);
     ~RealModeRun() override;
     RealModeRun(const RealModeRun&) = delete;
     RealModeRun& operator=(const RealModeRun&) = delete;
 
-    // Loads the program, which diagnostics call `name`; ends the run (one
-    // line, exit code 2) when DOS could not load it.
-    void load(const dos::LoadRequest& request, const std::string& name);
+    // The program's name in diagnostics; ends the run (one line naming the
+    // program, exit code 2) with `reason` when DOS could not load it.
+    void setProgramName(const std::string& name) { programName_ = name; }
+    [[noreturn]] void refuse(const std::string& reason);
     // Runs the loaded program to its end; never returns.
     [[noreturn]] void run();
 
@@ -61,7 +75,7 @@ private:
     void raiseKeyboardWhenKeysArrive();
     Machine& machine_;
     Cpu cpu_;
-    dos::DosKernel kernel_;
+    DosInterrupts& dos_;
     BiosServices bios_;
     std::string programName_;
     std::uint64_t perTick_;

@@ -39,6 +39,7 @@ std::uint16_t errorOfErrno(int error, std::uint16_t notFound) {
             return kErrTooManyOpenFiles;
         case ENOSPC:
         case EDQUOT:
+        case EFBIG:
         case EIO:
             return kErrWriteFault;
         default:  // EACCES, EPERM, EROFS, EEXIST, EISDIR, ENOTEMPTY, EBUSY...

@@ -56,7 +56,8 @@ std::int32_t machineToday(const Machine& machine) {
 
 std::int64_t ticksOfTime(int hour, int minute, int second, int hundredths) {
     const std::int64_t centiseconds = ((hour * 60 + minute) * 60 + second) * 100 + hundredths;
-    return centiseconds * Clock::kTicksPerDay / 8'640'000;
+    // Rounded up, so that the time read back is never before the time set.
+    return (centiseconds * Clock::kTicksPerDay + 8'640'000 - 1) / 8'640'000;
 }
 
 void getDate(DosKernel::Impl& k, CpuState& s) {

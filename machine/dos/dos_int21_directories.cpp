@@ -22,16 +22,14 @@ void onPath(DosKernel::Impl& k, CpuState& s, Action action) {
 // 4Eh / 4Fh: the search runs on the mirror of the program's transfer area,
 // which then gets the record.
 void find(DosKernel::Impl& k, CpuState& s, bool first) {
-    std::uint8_t* mirror = k.dtaMirror();
-    k.files.setDiskTransferArea(mirror);
-    std::uint16_t code = 0;
-    if (first) {
-        auto pattern = k.path(s, s.sreg[kDS], s.reg16(kEDX));
-        if (!pattern) return;
-        code = k.files.findFirst(pattern->c_str(), s.reg16(kECX));
-    } else {
-        code = k.files.findNext();
-    }
+    std::optional<std::string> pattern;
+    if (first && !(pattern = k.path(s, s.sreg[kDS], s.reg16(kEDX)))) return;
+    // The drives hold the mirror only during the call, so that they keep
+    // no pointer into a kernel that may go before them.
+    k.files.setDiskTransferArea(k.dtaMirror());
+    const std::uint16_t code =
+        first ? k.files.findFirst(pattern->c_str(), s.reg16(kECX)) : k.files.findNext();
+    k.files.setDiskTransferArea(nullptr);
     if (code != 0) {
         k.fail(s, code);
         return;

@@ -137,10 +137,7 @@ void DosKernel::Impl::copyDtaOut() {
 
 DosKernel::DosKernel(Machine& machine) : impl_(std::make_unique<Impl>(machine)) {}
 
-DosKernel::~DosKernel() {
-    // The searches point into the mirrors, which go with the kernel.
-    impl_->files.setDiskTransferArea(nullptr);
-}
+DosKernel::~DosKernel() = default;
 
 Result<void> DosKernel::load(const LoadRequest& request, CpuState& state) {
     Impl& k = *impl_;

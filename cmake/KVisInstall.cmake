@@ -25,7 +25,7 @@ target_compile_definitions(machine_host PRIVATE KVIS_BIN_TO_DATA_DIR="${KVIS_BIN
                                            KVIS_BUILD_TREE_DIR="${CMAKE_BINARY_DIR}")
 
 # The libraries of the kit, lowest layer last (the order a static link needs).
-set(KVIS_KIT_LIBRARIES boot demo_shell kvis_client driver machine machine_dos machine_pc machine_display
+set(KVIS_KIT_LIBRARIES boot demo_shell kvis_client driver machine machine_run machine_dos machine_pc machine_display
                         machine_host machine_base)
 foreach(library ${KVIS_KIT_LIBRARIES})
   if(NOT library MATCHES "^kvis_")

@@ -19,6 +19,7 @@ packages=(
   libunicorn-dev libx86emu-dev        # reference cores the processor is compared with
   clang libclang-rt-14-dev            # the fuzz harnesses (libFuzzer)
   hyperfine                           # the benchmark of building against the installed kit
+  nasm                                # the DOS test programs (assembled with -f bin)
   emscripten libstb-dev nodejs        # the page: the programs built for the browser
   chromium                            # the page's tests (driven by playwright-core from npm)
 )

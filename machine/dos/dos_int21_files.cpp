@@ -39,6 +39,18 @@ std::optional<Kind> deviceNamed(const std::string& path) {
     return std::nullopt;
 }
 
+// A device's name stands in any directory that exists (so that "DIR\NUL"
+// tells whether DIR is there, as batch files ask): 0, or error 3.
+std::uint16_t deviceDirectoryExists(DosFiles& files, const std::string& path) {
+    const std::size_t separator = path.find_last_of("\\/");
+    if (separator == std::string::npos) return 0;
+    std::string directory = path.substr(0, separator);
+    if (directory.empty() || (directory.size() == 2 && directory[1] == ':')) directory += '\\';  // a root
+    bool error = false;
+    const std::uint16_t attributes = files.getFileAttributes(directory.c_str(), error);
+    return !error && (attributes & kAttrDirectory) != 0 ? 0 : kErrPathNotFound;
+}
+
 std::uint16_t errorOfWrite(int error) {
     return error == EBADF ? kErrAccessDenied : kErrWriteFault;
 }
@@ -81,6 +93,10 @@ void create(DosKernel::Impl& k, CpuState& s, DosFiles::CreateMode mode) {
     auto path = k.path(s, s.sreg[kDS], s.reg16(kEDX));
     if (!path) return;
     if (auto kind = deviceNamed(*path)) {
+        if (const std::uint16_t code = deviceDirectoryExists(k.files, *path)) {
+            k.fail(s, code);
+            return;
+        }
         giveHandle(k, s, device(*kind));
         return;
     }
@@ -102,6 +118,10 @@ void open(DosKernel::Impl& k, CpuState& s) {
         return;
     }
     if (auto kind = deviceNamed(*path)) {
+        if (const std::uint16_t code = deviceDirectoryExists(k.files, *path)) {
+            k.fail(s, code);
+            return;
+        }
         giveHandle(k, s, device(*kind));
         return;
     }

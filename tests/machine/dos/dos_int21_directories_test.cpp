@@ -118,6 +118,21 @@ TEST_F(Directories, DeleteRenameAndReadOnly) {
     EXPECT_EQ(ax(), dos::kErrAccessDenied) << "the directory bit cannot be set";
 }
 
+TEST_F(Directories, ADirectoryIsRenamedWithWhatItHolds) {
+    tree.file("old/inside.txt", "kept");
+    put(kSecondText, "NEW");
+    state.sreg[kES] = psp;
+    state.setReg16(kEDI, kSecondText);
+    callWithText(0x5600, "old");
+    ASSERT_FALSE(carry()) << ax();
+    EXPECT_EQ(hostFile("NEW/inside.txt"), "kept");
+    EXPECT_FALSE(std::filesystem::exists(tree.path("old")));
+    put(kSecondText, "NEW\\DEEPER");
+    callWithText(0x5600, "NEW");
+    EXPECT_TRUE(carry()) << "not into itself";
+    EXPECT_TRUE(std::filesystem::exists(tree.path("NEW/inside.txt")));
+}
+
 TEST_F(Directories, FindFillsTheTransferAreaInTheProgramsMemory) {
     tree.file("one.txt", "1");
     tree.file("two.txt", "22");

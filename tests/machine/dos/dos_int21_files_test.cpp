@@ -195,6 +195,33 @@ TEST_F(Handles, HandlesRunOutAsDosSays) {
     EXPECT_EQ(ax(), dos::kErrTooManyOpenFiles);
 }
 
+TEST_F(Handles, DeviceNamesOpenTheDevicesInAnyDirectory) {
+    tree.directory("any");
+    struct Case {
+        const char* path;
+        std::uint16_t info;
+    };
+    for (const Case& c : {Case{"NUL", 0x80C4}, Case{"con", 0x80D3}, Case{"C:\\ANY\\NUL.TXT", 0x80C4},
+                          Case{"\\NUL", 0x80C4}, Case{"prn", 0xA8C0}, Case{"AUX", 0x80C0}}) {
+        const std::uint16_t h = handleOf(0x3D02, c.path);
+        call(0x4400, h);
+        EXPECT_EQ(state.reg16(kEDX), c.info) << c.path;
+        call(0x4401, h, 0, 0x00A0);
+        EXPECT_FALSE(carry()) << c.path << ": a device takes its mode bits";
+        call(0x3E00, h);
+    }
+    const std::uint16_t nul = handleOf(0x3D02, "NUL");
+    EXPECT_EQ(writeText(nul, "gone"), 4) << "taken";
+    EXPECT_EQ(readText(nul, 10), "") << "and nothing to read";
+    EXPECT_FALSE(std::filesystem::exists(tree.path("NUL"))) << "no file made";
+    callWithText(0x3D00, "NONE\\NUL");
+    EXPECT_TRUE(carry());
+    EXPECT_EQ(ax(), dos::kErrPathNotFound) << "a directory that is not there has no NUL";
+    tree.file("f.txt");
+    call(0x4401, handleOf(0x3D00, "f.txt"), 0, 0);
+    EXPECT_TRUE(carry()) << "a file has no device mode";
+}
+
 TEST_F(Handles, IoctlTellsDevicesFromFilesAndTheEnd) {
     tree.file("two.txt", "ab");
     const std::uint16_t h = handleOf(0x3D00, "two.txt");

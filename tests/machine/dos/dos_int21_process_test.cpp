@@ -97,6 +97,20 @@ TEST_F(Process, ExitEndsWithTheCode) {
     }
 }
 
+TEST_F(Process, StayingResidentKeepsWhatItAsksFor) {
+    call(0x3109, 0, 0, 0x0020);
+    EXPECT_TRUE(kernel->ended());
+    EXPECT_EQ(kernel->exitCode(), 9);
+    EXPECT_EQ(memory().read16(static_cast<std::uint16_t>(psp - 1), 1), psp) << "still the program's";
+    EXPECT_EQ(memory().read16(static_cast<std::uint16_t>(psp - 1), 3), 0x20) << "cut to what it keeps";
+}
+
+TEST_F(Process, SetPspIsThePspGot) {
+    call(0x5000, 0x4321);
+    EXPECT_EQ(call(0x6200).reg16(kEBX), 0x4321);
+    EXPECT_EQ(call(0x5100).reg16(kEBX), 0x4321);
+}
+
 TEST_F(Process, ExtendedErrorRepeatsTheLastFailure) {
     callWithText(0x3D00, "missing.txt");
     call(0x5900);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,37 @@ TEST_F(Loader, ComInLittleMemoryPutsItsStackAtTheTopOfItsBlock) {
     const std::uint16_t size = blocks.sizeOf(loaded->psp);
     ASSERT_LT(size, 0x1000);
     EXPECT_EQ(loaded->sp, size * 16 - 2);
+}
+
+TEST_F(Loader, HostileHeadersAreLoadedOrRefusedWithTheArenaIntact) {
+    std::mt19937 random(1994);
+    for (int trial = 0; trial < 2000; ++trial) {
+        std::vector<std::uint8_t> image(random() % 600);
+        for (auto& byte : image) byte = static_cast<std::uint8_t>(random());
+        if (image.size() >= 2) {
+            image[0] = 'M';
+            image[1] = 'Z';
+        }
+        // Small fields now and then, so that some headers get past the first checks.
+        if (image.size() >= 0x1C && trial % 2 == 0) {
+            image[3] = 0;
+            image[5] = 0;
+            image[4] = static_cast<std::uint8_t>(1 + random() % 2);
+            image[7] = 0;
+            image[6] = static_cast<std::uint8_t>(random() % 4);
+            image[9] = 0;
+            image[8] = static_cast<std::uint8_t>(2 + random() % 4);
+            image[25] = 0;
+            image[24] = 0x1C;
+        }
+        blocks.reset(kFirst, kTop);
+        const std::uint16_t before = blocks.largestFree();
+        auto loaded = load(image);
+        EXPECT_TRUE(blocks.intact()) << "trial " << trial;
+        if (!loaded) {
+            EXPECT_EQ(blocks.largestFree(), before) << "trial " << trial << ": " << loaded.error();
+        }
+    }
 }
 
 }  // namespace

@@ -185,7 +185,10 @@ private:
 
     // ---- the stack
     std::uint32_t sp() const { return s_.gpr[kESP] & kStackMask; }
-    bool canPush(std::uint32_t bytes) const { return sp() >= bytes; }
+    // SP 0 is the top of a stack that fills its whole segment (where a .COM
+    // program's last RET leaves it): a push there goes to SS:FFFE. A push
+    // that would cross SS:0000 from above is a wrap.
+    bool canPush(std::uint32_t bytes) const { return sp() == 0 || sp() >= bytes; }
     bool canPop(std::uint32_t bytes) const { return sp() + bytes <= kStackMask + 1; }
     template <int Bits>
     void push(std::uint32_t v) {

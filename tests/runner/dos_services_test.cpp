@@ -99,10 +99,9 @@ TEST(DosServices, AFailedServiceEndsTheFilesProgramWithItsCode) {
 }
 
 // A .COM program that ends with RET reaches the INT 20h at PSP:0000 through
-// the 0 word the loader pushed; that INT pushes at SP = 0, which the 8086
-// wraps to SS:FFFE. The processor stops such a push as a stack that
-// wrapped, so this stays off until its rule lets a push at SP = 0 through.
-TEST(DosServices, DISABLED_AComProgramEndsWithRet) {
+// the 0 word the loader pushed; that INT pushes from SP = 0, the top of the
+// segment, as the 8086 does.
+TEST(DosServices, AComProgramEndsWithRet) {
     const fs::path dir = testing_support::scratchDirectory("dos-ret");
     fs::copy_file(fs::path(KVIS_DOS_PROGRAMS_DIR) / "DOS_RET.COM", dir / "DOS_RET.COM");
     const ProgramRun run = kvisRun(dir, {"run", "DOS_RET.COM"});

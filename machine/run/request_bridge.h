@@ -12,8 +12,10 @@
 
 #include <cstdint>
 
+#include "machine/base/registers.h"
 #include "machine/pc/cpu.h"
-#include "machine/run/run_parts.h"
+#include "machine/pc/memory.h"
+#include "machine/pc/request_shape.h"
 
 namespace machine {
 

@@ -12,6 +12,8 @@ namespace machine {
 Cpu::Cpu(Memory& memory, CpuHost& host) : memory_(memory), host_(host) {}
 
 Cpu::RunResult Cpu::run(std::uint64_t budget) {
+    // The caller may have given another stack.
+    if (state_.reg16(kESP) != 0 || state_.sreg[kSS] != stackFullSegment_) stackFull_ = false;
     CpuExecutor executor(*this);
     Cpu::RunResult result = executor.run(budget);
     executor.finish();
@@ -25,6 +27,7 @@ void Cpu::requestInterrupt(std::uint8_t vector) {
 }
 
 void Cpu::interrupt(std::uint8_t vector) {
+    if (state_.reg16(kESP) != 0 || state_.sreg[kSS] != stackFullSegment_) stackFull_ = false;
     CpuExecutor executor(*this);
     if (executor.enterInterrupt(vector, state_.ip())) {
         executor.syncOut();

@@ -154,6 +154,13 @@ private:
     bool interruptShadow_ = false;
     // `interrupt` found no room on the stack: the next `run` reports it.
     bool faultPending_ = false;
+    // SP came to 0 through pushes: the stack has grown through its whole
+    // segment, and the next push faults. An SP of 0 loaded any other way
+    // (a program's SS:0000, MOV SP, LSS, POP SP) is a full 64 KiB stack
+    // whose first push goes to FFFEh. Any SP other than 0, or another stack
+    // segment from the caller, clears it.
+    bool stackFull_ = false;
+    std::uint16_t stackFullSegment_ = 0;
     // The machine status word (SMSW/LMSW: ET set, protection never on) and
     // the descriptor table registers that real-mode code may load and store;
     // the interrupt table's base is honoured.

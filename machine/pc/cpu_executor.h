@@ -34,6 +34,7 @@ public:
     void syncOut() { cpu_.state_ = s_; }
     void syncIn() {
         s_ = cpu_.state_;
+        if (sp() != 0) cpu_.stackFull_ = false;
         ip_ = s_.eip & 0xFFFF;
         csChanged();
         if (cpu_.pendingCount_ || (s_.eflags & kFlagTF)) boundaryWork_ = true;
@@ -185,22 +186,25 @@ private:
 
     // ---- the stack
     std::uint32_t sp() const { return s_.gpr[kESP] & kStackMask; }
-    // SP 0 is the top of a stack that fills its whole segment (where a .COM
-    // program's last RET leaves it): a push there goes to SS:FFFE. A push
-    // that would cross SS:0000 from above is a wrap.
-    bool canPush(std::uint32_t bytes) const { return sp() == 0 || sp() >= bytes; }
+    // SP 0 is the top of a 64 KiB stack (a push goes to SS:FFFE) unless
+    // pushes brought it there and the segment is full.
+    bool canPush(std::uint32_t bytes) const { return sp() >= bytes || (sp() == 0 && !cpu_.stackFull_); }
     bool canPop(std::uint32_t bytes) const { return sp() + bytes <= kStackMask + 1; }
     template <int Bits>
     void push(std::uint32_t v) {
         std::uint32_t top = (sp() - Bits / 8) & kStackMask;
         store<Bits>(kSS, top, v, kStackMask);
         setReg<16>(kESP, top);
+        cpu_.stackFull_ = top == 0;
+        if (top == 0) [[unlikely]]
+            cpu_.stackFullSegment_ = s_.sreg[kSS];
     }
     template <int Bits>
     std::uint32_t pop() {
         std::uint32_t top = sp();
         std::uint32_t v = load<Bits>(kSS, top, kStackMask);
         setReg<16>(kESP, (top + Bits / 8) & kStackMask);
+        cpu_.stackFull_ = false;
         return v;
     }
     void loadFlags(std::uint32_t v) {

@@ -104,6 +104,11 @@ std::string recent(const std::vector<std::string>& history) {
     return text;
 }
 
+const KnownDifference kOverwritesItself = {
+    "an instruction that overwrites itself",
+    "unicorn starts an instruction again when it writes over its own bytes; a processor completes it",
+    Differs::Any, nullptr};
+
 }  // namespace
 
 std::unique_ptr<ReferenceCore> makeOurCore() {
@@ -201,11 +206,22 @@ RunSummary runDifferential(const RunOptions& options, ReferenceCore* subject, Re
                 known = knownDifference(instruction.bytes, Differs::ShiftedOut);
             if (actual.error.empty() && differing.empty() && !memoryDiffering.empty())
                 known = knownDifference(instruction.bytes, Differs::StackOnly);
+            // An instruction that writes over its own bytes (or the HLT after
+            // them, which unicorn translated with it): unicorn notices the
+            // change and starts the instruction again, while a processor
+            // completes the instruction it has fetched, as the machine's does.
+            bool overwroteItself = false;
+            for (const auto& w : expected.writes)
+                overwroteItself =
+                    overwroteItself || (w.linear < linear + code.size() && w.linear + w.size > linear);
+            if (actual.error.empty() && overwroteItself && expected.after.eip == state.eip)
+                known = &kOverwritesItself;
             if (known) {
                 // The machine's processor is right here: the reference goes on from its state.
                 ++summary.known;
-                if (known->differs == Differs::StackOnly)
+                if (known->differs != Differs::ShiftedOut)
                     std::memcpy(reference.memory(), subject->memory(), kMemorySize);
+                expected.after = actual.after;
                 expected.after.eflags = actual.after.eflags;
                 differing.clear();
                 memoryDiffering.clear();

@@ -15,6 +15,7 @@ namespace cpu_differential {
 enum class Differs : std::uint8_t {
     ShiftedOut,  // only CF and OF, which a shift takes from the bits it moves out, differ
     StackOnly,   // memory (what was pushed) is all that differs
+    Any,         // the reference's whole step is not to be trusted
 };
 
 struct KnownDifference {

@@ -240,3 +240,24 @@ TEST(CpuMismatchFixtures, KnownDifferencesNameTheirRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// An instruction that writes over its own bytes completes as fetched (unicorn
+// starts it again with the new bytes instead).
+TEST(CpuMismatchFixtures, AnInstructionThatOverwritesItselfCompletesAsFetched) {
+    auto ours = cpu_differential::makeOurCore();
+    std::memset(ours->memory(), 0, machine::Memory::kSize);
+    const std::vector<std::uint8_t> code = {0xC7, 0x07, 0x34, 0x12, 0xF4};  // MOV word [BX],1234h; HLT
+    ours->writeCode(kCode, code.data(), code.size());
+    CpuState s;
+    s.sreg[machine::kCS] = s.sreg[machine::kDS] = 0x2000;
+    s.eip = 0x0100;
+    s.gpr[machine::kEBX] = 0x0100;  // its own opcode
+    const auto outcome = ours->step(s);
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.after.eip, 0x0104u);
+    EXPECT_EQ(word(ours->memory(), kCode), 0x1234);
+}
+
+}  // namespace

@@ -20,7 +20,9 @@
 // - After the last iteration of a REP string instruction it stops with IP
 //   still at the instruction; the next start moves it past.
 // - Interrupts and exceptions do not dispatch in real mode: the interrupt
-//   hook stops the run and the delivery is done here.
+//   hook stops the run and the delivery is done here. The engine then still
+//   counts the exception as in delivery (a divide error in the handler
+//   would be a double fault), so the next step has a new engine.
 // - A word at offset FFFFh is not wrapped inside the segment (the generator
 //   keeps accesses off that edge, where an 80386 faults anyway).
 #include <array>
@@ -82,6 +84,10 @@ public:
     StepOutcome step(const machine::CpuState& before) override {
         StepOutcome outcome;
         const std::uint32_t linear = (before.sreg[machine::kCS] * 16u + before.ip()) % kMemorySize;
+        if (renew_) {
+            renew_ = false;
+            open();
+        }
         forgetIfChanged(before.sreg[machine::kCS], before.ip(), linear);
         load(before);
         writes_ = &outcome.writes;
@@ -99,6 +105,9 @@ public:
         if (interrupt_ >= 0) {
             outcome.after.eip = interruptIp_;
             deliver(outcome, static_cast<std::uint8_t>(interrupt_));
+            // It still counts the exception as being delivered, and would make
+            // a divide error in the handler a double fault: a new engine next.
+            renew_ = true;
         } else if (err != UC_ERR_OK) {
             outcome.error = uc_strerror(err);
         } else {
@@ -227,6 +236,7 @@ private:
     std::uint32_t codeStart_ = 0;  // the code last written, [start, end)
     std::uint32_t codeEnd_ = 0;
     bool mayLeave_ = true;
+    bool renew_ = false;  // a new engine before the next step
     uc_hook writeHook_ = 0;
     uc_hook interruptHook_ = 0;
     std::vector<MemoryWrite>* writes_ = nullptr;

@@ -1,0 +1,85 @@
+# The five programs as DOS executables and the client library for DOS
+# programs, built by bcc (Debian's bcc, bin86 and elks-libc) when it is
+# installed:
+#   build/dos/FILEPICK.COM ...   the five programs (small-model .COM files)
+#   build/dos/libkvis.a          the client library, for the kit
+#   build/dos/SCRDUMP.COM        prints the text screen (the tests' look at
+#                                what a program left there under another DOS)
+# The five are also put on the sample disk, data/DOS/, where they are kept
+# in the repository (the page and a machine without bcc have them too): the
+# build copies a program there when it differs, so a change of the sources
+# shows as a change of data/DOS/ to commit with it.
+find_program(KVIS_BCC bcc)
+find_program(KVIS_AR86 ar86)
+if(NOT KVIS_BCC OR NOT KVIS_AR86)
+  message(STATUS "bcc or ar86 not found: the DOS editions are not built (tools/setup.sh installs them)")
+  set(KVIS_DOS_BUILT OFF)
+  return()
+endif()
+set(KVIS_DOS_BUILT ON)
+
+set(KVIS_DOS_DIR ${CMAKE_BINARY_DIR}/dos)
+set(KVIS_DOS_SAMPLE_DIR ${CMAKE_SOURCE_DIR}/data/DOS)
+file(MAKE_DIRECTORY ${KVIS_DOS_DIR})
+# Small model as a .COM file, prototypes read as ANSI C, peephole optimiser;
+# includes name their path from the source tree's root.
+set(KVIS_BCC_FLAGS -Md -ansi -O -I${CMAKE_SOURCE_DIR})
+
+file(GLOB KVIS_DOS_CLIENT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/client/dos/*.c)
+file(GLOB KVIS_DOS_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/shell/dos/*.c)
+file(GLOB KVIS_DOS_LISTING_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/demos/filepick/dos/listing_*.c)
+file(GLOB KVIS_DOS_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/client/dos/*.h ${CMAKE_SOURCE_DIR}/shell/dos/*.h
+     ${CMAKE_SOURCE_DIR}/demos/filepick/dos/*.h ${CMAKE_SOURCE_DIR}/client/kvis_services.h
+     ${CMAKE_SOURCE_DIR}/shell/shell_shared.h ${CMAKE_SOURCE_DIR}/demos/demo_texts.h)
+
+# The client library: one object per source, gathered by ar86.
+set(client_objects "")
+foreach(source ${KVIS_DOS_CLIENT_SOURCES})
+  get_filename_component(name ${source} NAME_WE)
+  set(object ${KVIS_DOS_DIR}/objects/${name}.o)
+  add_custom_command(OUTPUT ${object}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${KVIS_DOS_DIR}/objects
+                     COMMAND ${KVIS_BCC} ${KVIS_BCC_FLAGS} -c -o ${object} ${source}
+                     DEPENDS ${source} ${KVIS_DOS_HEADERS}
+                     COMMENT "bcc ${name}.c" VERBATIM)
+  list(APPEND client_objects ${object})
+endforeach()
+add_custom_command(OUTPUT ${KVIS_DOS_DIR}/libkvis.a
+                   COMMAND ${CMAKE_COMMAND} -E rm -f ${KVIS_DOS_DIR}/libkvis.a
+                   COMMAND ${KVIS_AR86} rc ${KVIS_DOS_DIR}/libkvis.a ${client_objects}
+                   DEPENDS ${client_objects}
+                   COMMENT "ar86 libkvis.a" VERBATIM)
+
+# Each program: its own source, the shell, the listing routines where it
+# uses them, and the client library.
+set(dos_outputs ${KVIS_DOS_DIR}/libkvis.a)
+set(sample_copies "")
+foreach(program filepick iconshow bmpshow textdemo drawdemo)
+  string(TOUPPER ${program} upper)
+  set(executable ${KVIS_DOS_DIR}/${upper}.COM)
+  set(sources ${CMAKE_SOURCE_DIR}/demos/${program}/dos/${program}.c ${KVIS_DOS_SHELL_SOURCES})
+  if(NOT program STREQUAL "drawdemo")
+    list(APPEND sources ${KVIS_DOS_LISTING_SOURCES})
+  endif()
+  add_custom_command(OUTPUT ${executable}
+                     COMMAND ${KVIS_BCC} ${KVIS_BCC_FLAGS} -o ${executable} ${sources} ${KVIS_DOS_DIR}/libkvis.a
+                     DEPENDS ${sources} ${KVIS_DOS_HEADERS} ${KVIS_DOS_DIR}/libkvis.a
+                     COMMENT "bcc ${upper}.COM" VERBATIM)
+  add_custom_command(OUTPUT ${KVIS_DOS_DIR}/stamps/${upper}.copied
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${KVIS_DOS_SAMPLE_DIR} ${KVIS_DOS_DIR}/stamps
+                     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${executable} ${KVIS_DOS_SAMPLE_DIR}/${upper}.COM
+                     COMMAND ${CMAKE_COMMAND} -E touch ${KVIS_DOS_DIR}/stamps/${upper}.copied
+                     DEPENDS ${executable}
+                     COMMENT "data/DOS/${upper}.COM" VERBATIM)
+  list(APPEND dos_outputs ${executable})
+  list(APPEND sample_copies ${KVIS_DOS_DIR}/stamps/${upper}.copied)
+endforeach()
+
+set(screen_dump ${KVIS_DOS_DIR}/SCRDUMP.COM)
+add_custom_command(OUTPUT ${screen_dump}
+                   COMMAND ${KVIS_BCC} ${KVIS_BCC_FLAGS} -o ${screen_dump} ${CMAKE_SOURCE_DIR}/tests/dos/screen_dump.c
+                   DEPENDS ${CMAKE_SOURCE_DIR}/tests/dos/screen_dump.c
+                   COMMENT "bcc SCRDUMP.COM" VERBATIM)
+list(APPEND dos_outputs ${screen_dump})
+
+add_custom_target(dos_programs ALL DEPENDS ${dos_outputs} ${sample_copies})

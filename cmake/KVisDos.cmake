@@ -3,8 +3,8 @@
 # installed:
 #   build/dos/FILEPICK.COM ...   the five programs (small-model .COM files)
 #   build/dos/libkvis.a          the client library, for the kit
-#   build/dos/SCRDUMP.COM        prints the text screen (the tests' look at
-#                                what a program left there under another DOS)
+#   build/dos/tests/            two programs of the tests (SCRDUMP.COM,
+#                                KVCALLS.COM)
 # The five are also put on the sample disk, data/DOS/, where they are kept
 # in the repository (the page and a machine without bcc have them too): the
 # build copies a program there when it differs, so a change of the sources
@@ -75,11 +75,22 @@ foreach(program filepick iconshow bmpshow textdemo drawdemo)
   list(APPEND sample_copies ${KVIS_DOS_DIR}/stamps/${upper}.copied)
 endforeach()
 
-set(screen_dump ${KVIS_DOS_DIR}/SCRDUMP.COM)
+# Two programs of the tests: SCRDUMP.COM prints the text screen, KVCALLS.COM
+# makes every client call against a recording handler on interrupt 0x64.
+set(screen_dump ${KVIS_DOS_DIR}/tests/SCRDUMP.COM)
+set(client_calls ${KVIS_DOS_DIR}/tests/KVCALLS.COM)
 add_custom_command(OUTPUT ${screen_dump}
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${KVIS_DOS_DIR}/tests
                    COMMAND ${KVIS_BCC} ${KVIS_BCC_FLAGS} -o ${screen_dump} ${CMAKE_SOURCE_DIR}/tests/dos/screen_dump.c
                    DEPENDS ${CMAKE_SOURCE_DIR}/tests/dos/screen_dump.c
                    COMMENT "bcc SCRDUMP.COM" VERBATIM)
-list(APPEND dos_outputs ${screen_dump})
+add_custom_command(OUTPUT ${client_calls}
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${KVIS_DOS_DIR}/tests
+                   COMMAND ${KVIS_BCC} ${KVIS_BCC_FLAGS} -o ${client_calls} ${CMAKE_SOURCE_DIR}/tests/dos/client_calls.c
+                           ${KVIS_DOS_DIR}/libkvis.a
+                   DEPENDS ${CMAKE_SOURCE_DIR}/tests/dos/client_calls.c ${CMAKE_SOURCE_DIR}/tests/dos/client_calls.h
+                           ${KVIS_DOS_HEADERS} ${KVIS_DOS_DIR}/libkvis.a
+                   COMMENT "bcc KVCALLS.COM" VERBATIM)
+list(APPEND dos_outputs ${screen_dump} ${client_calls})
 
 add_custom_target(dos_programs ALL DEPENDS ${dos_outputs} ${sample_copies})

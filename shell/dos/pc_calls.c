@@ -83,6 +83,11 @@ _pcInterrupt:
   pop bp
   ret
 
+export _pcCodeSegment
+_pcCodeSegment:
+  mov ax,cs
+  ret
+
 export _pcWriteFar
 _pcWriteFar:
   push bp

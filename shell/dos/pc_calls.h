@@ -23,6 +23,9 @@ struct PcRegisters {
 /* Only the five interrupts above; any other number raises nothing. */
 void pcInterrupt(int number, struct PcRegisters* registers);
 void pcWriteFar(unsigned segment, unsigned offset, int value);
+/* The program's code segment: a .COM program's PSP (bcc's small model puts
+ * the data segment, with the stack at its top, above the code). */
+unsigned pcCodeSegment(void);
 /* A fresh record: every word 0, ES the data segment. */
 void pcClear(struct PcRegisters* registers);
 

@@ -5,24 +5,23 @@
 int screenWidth = 0;
 int screenHeight = 0;
 
-/* A .COM program's code starts 16 paragraphs into its block (after the
- * PSP, which is the code segment's first 256 bytes) and its stack ends at
- * the top of that 64 KiB segment. */
+/* The block starts with the PSP, the first 256 bytes of the code segment,
+ * so the code starts 16 paragraphs into it. The data segment lies above the
+ * code, and the stack ends at its top, 64 KiB up (where bcc's start-up put
+ * it when memory allows). */
 #define CODE_PARAGRAPH_OFFSET 0x10
 #define STACK_END_PARAGRAPHS 0x1000
-
-static unsigned codeSegment(void) {
-    return kvCurrentDataSegment();
-}
 
 /* Keeps the program and reserve - 16 spare paragraphs; the result is not
  * looked at. */
 static void resizeMemoryBlock(unsigned reserve) {
     struct PcRegisters r;
+    unsigned codeParagraph = pcCodeSegment() + CODE_PARAGRAPH_OFFSET;
+    unsigned stackEnd = kvCurrentDataSegment() + STACK_END_PARAGRAPHS;
     pcClear(&r);
     r.ax = 0x4A00;
-    r.es = codeSegment();
-    r.bx = STACK_END_PARAGRAPHS - CODE_PARAGRAPH_OFFSET + reserve;
+    r.es = pcCodeSegment();
+    r.bx = stackEnd - codeParagraph + reserve;
     pcInterrupt(PC_DOS, &r);
 }
 

@@ -94,3 +94,24 @@ add_custom_command(OUTPUT ${client_calls}
 list(APPEND dos_outputs ${screen_dump} ${client_calls})
 
 add_custom_target(dos_programs ALL DEPENDS ${dos_outputs} ${sample_copies})
+
+# The kit for DOS programs, staged in the build tree as it is installed
+# (share/kvis/dos/): kvis.h, libkvis.a and the example with its Makefile,
+# which finds the kit in the folder above its own. bcc's own start-up code
+# serves; no start-up object of ours is needed.
+set(KVIS_DOS_KIT_STAGE ${KVIS_DOS_DIR}/kit)
+set(example_files ${CMAKE_SOURCE_DIR}/examples/dos/hello.c ${CMAKE_SOURCE_DIR}/examples/dos/hello.txt
+                  ${CMAKE_SOURCE_DIR}/examples/dos/Makefile)
+set(kit_files ${KVIS_DOS_KIT_STAGE}/kvis.h ${KVIS_DOS_KIT_STAGE}/libkvis.a ${KVIS_DOS_KIT_STAGE}/example/hello.c
+              ${KVIS_DOS_KIT_STAGE}/example/hello.txt ${KVIS_DOS_KIT_STAGE}/example/Makefile)
+add_custom_command(OUTPUT ${kit_files}
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${KVIS_DOS_KIT_STAGE}/example
+                   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/client/dos/kvis.h ${KVIS_DOS_DIR}/libkvis.a
+                           ${KVIS_DOS_KIT_STAGE}
+                   COMMAND ${CMAKE_COMMAND} -E copy ${example_files} ${KVIS_DOS_KIT_STAGE}/example
+                   DEPENDS ${CMAKE_SOURCE_DIR}/client/dos/kvis.h ${KVIS_DOS_DIR}/libkvis.a ${example_files}
+                   COMMENT "the DOS kit, staged" VERBATIM)
+add_custom_target(dos_kit ALL DEPENDS ${kit_files})
+
+install(FILES ${CMAKE_SOURCE_DIR}/client/dos/kvis.h ${KVIS_DOS_DIR}/libkvis.a DESTINATION ${CMAKE_INSTALL_DATADIR}/kvis/dos)
+install(FILES ${example_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/kvis/dos/example)

@@ -62,31 +62,73 @@ Machine::Machine(Settings settings) : settings_(std::move(settings)) {
 Machine::~Machine() = default;
 
 void Machine::registerEntryPoint(std::uint16_t segment, std::uint16_t offset, InterruptHandler handler,
-                                 void* context) {
+                                 void* context, RequestShapeLookup shapes) {
     const std::uint32_t linear = Memory::linear(segment, offset);
+    for (auto& known : resolved_) known.known = false;
     for (auto& entry : entryPoints_)
-        if (entry.linear == linear) {
-            entry = {linear, handler, context};  // new code loaded over the old
+        if (Memory::linear(entry.segment, entry.offset) == linear) {
+            entry = {segment, offset, handler, context, shapes};  // new code loaded over the old
             return;
         }
-    entryPoints_.push_back({linear, handler, context});
+    entryPoints_.push_back({segment, offset, handler, context, shapes});
+}
+
+Machine::EntryPointAddress Machine::entryPointAddress(std::size_t number) const {
+    const EntryPoint& entry = entryPoints_.at(number);
+    return {entry.segment, entry.offset, entry.shapes != nullptr};
+}
+
+RequestShape Machine::requestShape(std::size_t number, std::uint8_t function) const {
+    const EntryPoint& entry = entryPoints_.at(number);
+    return entry.shapes ? entry.shapes(function) : RequestShape{};
+}
+
+int Machine::resolve(std::uint8_t vector) {
+    const std::uint32_t farPointer = memory_->read32Linear(static_cast<std::uint32_t>(vector) * 4);
+    const ResolvedVector& kept = resolved_[vector];
+    if (kept.known && kept.farPointer == farPointer) return kept.entry;
+    return resolveAgain(vector, farPointer);
+}
+
+int Machine::resolveAgain(std::uint8_t vector, std::uint32_t farPointer) {
+    ResolvedVector& kept = resolved_[vector];
+    kept = {farPointer, -1, true};
+    if (farPointer == 0) return kept.entry = kNullVector;
+    const std::uint32_t target =
+        Memory::linear(static_cast<std::uint16_t>(farPointer >> 16), static_cast<std::uint16_t>(farPointer));
+    for (std::size_t i = 0; i < entryPoints_.size(); ++i)
+        if (Memory::linear(entryPoints_[i].segment, entryPoints_[i].offset) == target) {
+            kept.entry = static_cast<int>(i);
+            break;
+        }
+    return kept.entry;
 }
 
 void Machine::interrupt(std::uint8_t vector, Registers& regs) {
-    const auto slot = static_cast<std::uint16_t>(vector * 4);
-    const std::uint16_t offset = memory_->read16(0, slot);
-    const std::uint16_t segment = memory_->read16(0, static_cast<std::uint16_t>(slot + 2));
     if (vector == kDriverVector) ++driverRequests_;
-    if (segment == 0 && offset == 0) return;
-    const std::uint32_t target = Memory::linear(segment, offset);
-    for (const auto& entry : entryPoints_) {
-        if (entry.linear != target) continue;
+    const int found = resolve(vector);
+    if (found == kNullVector) return;
+    if (found >= 0) {
+        const EntryPoint& entry = entryPoints_[static_cast<std::size_t>(found)];
         if (vector == kDriverVector && trace_->enabled())
             interruptTraced(entry, vector, regs);
         else
             entry.handler(entry.context, regs);
-        break;
     }
+    tick();
+}
+
+void Machine::callEntryPoint(std::size_t number, Registers& regs) {
+    const EntryPoint& entry = entryPoints_.at(number);
+    if (entry.shapes) {
+        ++driverRequests_;
+        if (trace_->enabled()) {
+            interruptTraced(entry, kDriverVector, regs);
+            tick();
+            return;
+        }
+    }
+    entry.handler(entry.context, regs);
     tick();
 }
 

@@ -32,6 +32,7 @@
 #include "machine/pc/input.h"
 #include "machine/pc/memory.h"
 #include "machine/pc/registers.h"
+#include "machine/pc/request_shape.h"
 #include "machine/pc/video.h"
 #include "machine/result.h"
 
@@ -98,9 +99,30 @@ public:
     // Raises software interrupt `vector`. A vector of 0000:0000, or one that
     // points at no resident code, returns at once with the registers as they
     // were, as an IRET stub would. Requests on the driver's vector are traced.
+    // The entry point a vector leads to is looked up once and kept with the
+    // vector's address; a vector written since is looked up again.
     void interrupt(std::uint8_t vector, Registers& regs);
+    // Resident code's entry point at `segment`:`offset`. `shapes` describes
+    // its requests for callers that only load registers (real-mode code);
+    // resident code that has it is the driver: its requests are counted and
+    // traced as driver requests whichever way they come.
     void registerEntryPoint(std::uint16_t segment, std::uint16_t offset, InterruptHandler handler,
-                            void* context);
+                            void* context, RequestShapeLookup shapes = nullptr);
+
+    // The entry points, numbered from 0 in the order they were registered,
+    // for the processor's host, which places a trap at each.
+    struct EntryPointAddress {
+        std::uint16_t segment;
+        std::uint16_t offset;
+        bool servesDriverRequests;  // registered with a description of its requests
+    };
+    std::size_t entryPointCount() const { return entryPoints_.size(); }
+    EntryPointAddress entryPointAddress(std::size_t number) const;
+    // The shape of a request to entry point `number` with function `function`.
+    RequestShape requestShape(std::size_t number, std::uint8_t function) const;
+    // Runs entry point `number` on `regs` as an interrupt through it would:
+    // a driver request is counted and traced.
+    void callEntryPoint(std::size_t number, Registers& regs);
     // Keeps `code` until the machine ends; returns it for the caller's use.
     template <typename Code>
     Code& keepResident(std::unique_ptr<Code> code) {
@@ -185,11 +207,25 @@ private:
     std::unique_ptr<DosFiles> files_;
     std::unique_ptr<DosProcess> process_;
     struct EntryPoint {
-        std::uint32_t linear;
+        std::uint16_t segment;
+        std::uint16_t offset;
         InterruptHandler handler;
         void* context;
+        RequestShapeLookup shapes;
     };
     std::vector<EntryPoint> entryPoints_;
+    // Per vector: the far pointer it held when it was last looked up, and
+    // the entry point found there (-1: none). A vector whose far pointer
+    // differs from the kept one has been written since.
+    struct ResolvedVector {
+        std::uint32_t farPointer = 0;
+        int entry = -1;  // or kNullVector
+        bool known = false;
+    };
+    ResolvedVector resolved_[256];
+    static constexpr int kNullVector = -2;  // 0000:0000, which no code is at
+    int resolve(std::uint8_t vector);
+    [[gnu::noinline]] int resolveAgain(std::uint8_t vector, std::uint32_t farPointer);
     std::uint64_t driverRequests_ = 0;
     std::uint32_t ticksSinceCheck_ = 0;
     std::uint32_t ticksPerCheck_ = kTicksPerCheckAtStart;

@@ -49,40 +49,9 @@ ProgramImage programImage() {
     return image;
 }
 
-// Teletype output at the BIOS cursor of page 0. In text mode the row the
-// cursor leaves, by a new line or by running on past column 80, is sent to
-// the host terminal.
+// Teletype output at the BIOS cursor of page 0 (see bios::teletype).
 void displayString(const char* text) {
-    Machine& m = pc();
-    for (const char* p = text; *p != '$'; ++p) {
-        auto cursor = bios::readCursor(0);
-        const auto c = static_cast<std::uint8_t>(*p);
-        if (c == '\r') {
-            bios::setCursor(0, cursor.row, 0);
-        } else if (c == '\n') {
-            if (!m.video().graphics()) m.terminal().sendRow(cursor.row);
-            if (cursor.row >= 24)
-                bios::scrollUp(1, 0x07, 0, 0, 24, 79);
-            else
-                cursor.row = static_cast<std::uint8_t>(cursor.row + 1);
-            bios::setCursor(0, cursor.row, cursor.column);
-        } else if (c == 7) {
-            // The bell: nothing to ring.
-        } else {
-            bios::writeCharacter(c, 0, 0x07, 1);
-            if (cursor.column >= 79) {
-                if (!m.video().graphics()) m.terminal().sendRow(cursor.row);
-                cursor.column = 0;
-                if (cursor.row >= 24)
-                    bios::scrollUp(1, 0x07, 0, 0, 24, 79);
-                else
-                    cursor.row = static_cast<std::uint8_t>(cursor.row + 1);
-            } else {
-                cursor.column = static_cast<std::uint8_t>(cursor.column + 1);
-            }
-            bios::setCursor(0, cursor.row, cursor.column);
-        }
-    }
+    for (const char* p = text; *p != '$'; ++p) bios::teletype(static_cast<std::uint8_t>(*p));
 }
 
 // A poll that finds nothing right after another such poll, with no driver

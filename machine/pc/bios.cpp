@@ -132,6 +132,41 @@ void writeCharacter(std::uint8_t character, std::uint8_t page, std::uint8_t attr
     video.invalidate();
 }
 
+// Teletype output at the BIOS cursor of page 0. In text mode the row the
+// cursor leaves, by a new line or by running on past column 80, is sent to
+// the host terminal.
+void teletype(std::uint8_t c) {
+    Machine& m = pc();
+    auto cursor = readCursor(0);
+    if (c == '\r') {
+        setCursor(0, cursor.row, 0);
+    } else if (c == '\n') {
+        if (!m.video().graphics()) m.terminal().sendRow(cursor.row);
+        if (cursor.row >= 24)
+            scrollUp(1, 0x07, 0, 0, 24, 79);
+        else
+            cursor.row = static_cast<std::uint8_t>(cursor.row + 1);
+        setCursor(0, cursor.row, cursor.column);
+    } else if (c == 7) {
+        // The bell: nothing to ring.
+    } else if (c == 8) {
+        if (cursor.column > 0) setCursor(0, cursor.row, static_cast<std::uint8_t>(cursor.column - 1));
+    } else {
+        writeCharacter(c, 0, 0x07, 1);
+        if (cursor.column >= 79) {
+            if (!m.video().graphics()) m.terminal().sendRow(cursor.row);
+            cursor.column = 0;
+            if (cursor.row >= 24)
+                scrollUp(1, 0x07, 0, 0, 24, 79);
+            else
+                cursor.row = static_cast<std::uint8_t>(cursor.row + 1);
+        } else {
+            cursor.column = static_cast<std::uint8_t>(cursor.column + 1);
+        }
+        setCursor(0, cursor.row, cursor.column);
+    }
+}
+
 std::uint32_t ticks() {
     Machine& m = pc();
     m.tick();

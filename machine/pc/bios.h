@@ -24,6 +24,10 @@ void scrollUp(std::uint8_t lines, std::uint8_t attribute, std::uint8_t top, std:
 // int 10h, 09h: write `count` copies of `character` at the cursor of `page`;
 // in graphics modes bit 7 of `attribute` XORs the glyph into the cell.
 void writeCharacter(std::uint8_t character, std::uint8_t page, std::uint8_t attribute, std::uint16_t count);
+// int 10h, 0Eh: teletype output at the cursor of page 0: CR, LF, BS and the
+// bell act; other characters are written in light grey and the cursor moves
+// on, wrapping and scrolling at the screen's edges.
+void teletype(std::uint8_t character);
 std::uint32_t ticks();  // int 1Ah, 00h: ticks since midnight
 // int 13h, 02h. Returns the status (0 = success) and the sectors read.
 struct DiskResult {

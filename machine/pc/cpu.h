@@ -53,9 +53,7 @@ struct CpuState {
     std::uint16_t reg16(int r) const { return static_cast<std::uint16_t>(gpr[r]); }
     void setReg16(int r, std::uint16_t v) { gpr[r] = (gpr[r] & 0xFFFF0000u) | v; }
     // AL, CL, DL, BL, AH, CH, DH, BH as the encoding numbers them.
-    std::uint8_t reg8(int r) const {
-        return static_cast<std::uint8_t>(r < 4 ? gpr[r] : gpr[r - 4] >> 8);
-    }
+    std::uint8_t reg8(int r) const { return static_cast<std::uint8_t>(r < 4 ? gpr[r] : gpr[r - 4] >> 8); }
     void setReg8(int r, std::uint8_t v) {
         if (r < 4)
             gpr[r] = (gpr[r] & 0xFFFFFF00u) | v;
@@ -64,15 +62,17 @@ struct CpuState {
     }
     std::uint16_t ip() const { return static_cast<std::uint16_t>(eip); }
     bool flag(CpuFlag f) const { return (eflags & f) != 0; }
-    void setFlag(CpuFlag f, bool on) { eflags = on ? (eflags | f) : (eflags & ~static_cast<std::uint32_t>(f)); }
+    void setFlag(CpuFlag f, bool on) {
+        eflags = on ? (eflags | f) : (eflags & ~static_cast<std::uint32_t>(f));
+    }
 };
 
 // Why `run` returned.
 enum class CpuStop {
-    Budget,    // the instruction budget is spent
-    Halted,    // HLT with no interrupt pending (IP is after the HLT)
-    Stopped,   // a callback or port access called `Cpu::stop`
-    Fault,     // see `CpuFault`
+    Budget,   // the instruction budget is spent
+    Halted,   // HLT with no interrupt pending (IP is after the HLT)
+    Stopped,  // a callback or port access called `Cpu::stop`
+    Fault,    // see `CpuFault`
 };
 
 enum class CpuFault {
@@ -142,7 +142,28 @@ private:
     CpuState state_;
     CpuFaultInfo fault_;
     bool stopRequested_ = false;
-    // The implementation adds what it needs (pending interrupts, decode state).
+
+    friend class CpuExecutor;
+    // Hardware interrupts waiting for IF, oldest first; a vector already
+    // waiting is not queued twice (as an interrupt controller's request bit).
+    static constexpr int kMaxPendingInterrupts = 16;
+    std::uint8_t pending_[kMaxPendingInterrupts] = {};
+    int pendingCount_ = 0;
+    // After STI (with IF clear), MOV SS and POP SS the next instruction runs
+    // before any interrupt or single-step trap, as on the real processor.
+    bool interruptShadow_ = false;
+    // `interrupt` found no room on the stack: the next `run` reports it.
+    bool faultPending_ = false;
+    // The machine status word (SMSW/LMSW: ET set, protection never on) and
+    // the descriptor table registers that real-mode code may load and store;
+    // the interrupt table's base is honoured.
+    std::uint16_t msw_ = 0x0010;
+    struct TableRegister {
+        std::uint16_t limit;
+        std::uint32_t base;
+    };
+    TableRegister gdtr_ = {0xFFFF, 0};
+    TableRegister idtr_ = {0x03FF, 0};
 };
 
 }  // namespace machine

@@ -1,0 +1,249 @@
+// The processor's working parts, private to its implementation: one
+// `CpuExecutor` lives for one `Cpu::run` (or one `Cpu::interrupt`) and holds
+// the instruction being decoded (prefixes, ModRM operand, the next IP), with
+// the accessors of registers, memory and stack that every instruction uses.
+//
+// Invariants: `ip_` is the offset of the next byte to fetch and stays below
+// 64 KiB (a 32-bit near transfer keeps its low 16 bits, where a real
+// processor would raise a limit fault no real-mode program provokes); the
+// state in `Cpu` is written back only when an instruction completes, so an
+// instruction that faults leaves CS:IP at its first byte. Stack accesses use
+// SP (the 16-bit stack of real mode) and check for room before any change.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "machine/pc/cpu.h"
+
+namespace machine {
+
+static_assert(std::endian::native == std::endian::little,
+              "memory words are read and written in the host's byte order");
+
+class CpuExecutor {
+public:
+    explicit CpuExecutor(Cpu& cpu) : cpu_(cpu), s_(cpu.state_), mem_(cpu.memory_.data()) {}
+
+    Cpu::RunResult run(std::uint64_t budget);
+    // Pushes FLAGS, CS and `returnIp`, clears IF and TF and loads CS:IP from
+    // the vector table. False, with nothing changed, when the stack has no
+    // room for the three words.
+    bool enterInterrupt(std::uint8_t vector, std::uint32_t returnIp);
+
+private:
+    static constexpr std::uint32_t kAddressMask = Memory::kSize - 1;
+    static constexpr std::uint32_t kStackMask = 0xFFFF;
+    // The flags POPF and IRET may change on a 386 in real mode: the
+    // arithmetic flags, TF, IF, DF, IOPL and NT (bit 1 always reads 1).
+    static constexpr std::uint32_t kWritableFlags = 0x7FD5;
+
+    // ---- fetching the instruction
+    std::uint8_t fetch8() {
+        std::uint8_t v = mem_[(csBase_ + ip_) & kAddressMask];
+        ip_ = (ip_ + 1) & 0xFFFF;
+        return v;
+    }
+    std::uint32_t fetch16() {
+        std::uint32_t a = (csBase_ + ip_) & kAddressMask;
+        if (ip_ < 0xFFFF && a < kAddressMask) {
+            std::uint16_t v;
+            std::memcpy(&v, mem_ + a, 2);
+            ip_ += 2;
+            return v;
+        }
+        std::uint32_t low = fetch8();
+        return low | (std::uint32_t{fetch8()} << 8);
+    }
+    std::uint32_t fetch32() {
+        std::uint32_t low = fetch16();
+        return low | (fetch16() << 16);
+    }
+    template <int Bits>
+    std::uint32_t fetchImmediate() {
+        if constexpr (Bits == 8) return fetch8();
+        if constexpr (Bits == 16) return fetch16();
+        return fetch32();
+    }
+    std::uint32_t fetchSigned8() { return static_cast<std::uint32_t>(static_cast<std::int8_t>(fetch8())); }
+
+    // ---- registers
+    template <int Bits>
+    std::uint32_t reg(int r) const {
+        if constexpr (Bits == 8) return s_.reg8(r);
+        if constexpr (Bits == 16) return s_.gpr[r] & 0xFFFF;
+        return s_.gpr[r];
+    }
+    template <int Bits>
+    void setReg(int r, std::uint32_t v) {
+        if constexpr (Bits == 8) s_.setReg8(r, static_cast<std::uint8_t>(v));
+        if constexpr (Bits == 16) s_.gpr[r] = (s_.gpr[r] & 0xFFFF0000u) | (v & 0xFFFF);
+        if constexpr (Bits == 32) s_.gpr[r] = v;
+    }
+    // A string or loop register (SI, DI, CX or their 32-bit forms) by the address size.
+    std::uint32_t indexReg(int r) const { return s_.gpr[r] & amask_; }
+    void setIndexReg(int r, std::uint32_t v) {
+        s_.gpr[r] = a32_ ? v : (s_.gpr[r] & 0xFFFF0000u) | (v & 0xFFFF);
+    }
+
+    // ---- memory: offsets wrap at `amask` inside the segment, linear addresses at 1 MiB
+    std::uint32_t segBase(int seg) const { return std::uint32_t{s_.sreg[seg]} << 4; }
+    template <int Bits>
+    std::uint32_t load(int seg, std::uint32_t off, std::uint32_t amask) const {
+        std::uint32_t base = segBase(seg);
+        std::uint32_t a = (base + off) & kAddressMask;
+        if constexpr (Bits == 8) {
+            return mem_[a];
+        } else {
+            constexpr std::uint32_t n = Bits / 8;
+            if (off <= amask - (n - 1) && a <= kAddressMask - (n - 1)) {
+                if constexpr (Bits == 16) {
+                    std::uint16_t v;
+                    std::memcpy(&v, mem_ + a, 2);
+                    return v;
+                } else {
+                    std::uint32_t v;
+                    std::memcpy(&v, mem_ + a, 4);
+                    return v;
+                }
+            }
+            std::uint32_t v = 0;
+            for (std::uint32_t i = 0; i < n; ++i)
+                v |= std::uint32_t{mem_[(base + ((off + i) & amask)) & kAddressMask]} << (8 * i);
+            return v;
+        }
+    }
+    template <int Bits>
+    void store(int seg, std::uint32_t off, std::uint32_t v, std::uint32_t amask) {
+        std::uint32_t base = segBase(seg);
+        std::uint32_t a = (base + off) & kAddressMask;
+        if constexpr (Bits == 8) {
+            mem_[a] = static_cast<std::uint8_t>(v);
+        } else {
+            constexpr std::uint32_t n = Bits / 8;
+            if (off <= amask - (n - 1) && a <= kAddressMask - (n - 1)) {
+                if constexpr (Bits == 16) {
+                    auto word = static_cast<std::uint16_t>(v);
+                    std::memcpy(mem_ + a, &word, 2);
+                } else {
+                    std::memcpy(mem_ + a, &v, 4);
+                }
+                return;
+            }
+            for (std::uint32_t i = 0; i < n; ++i)
+                mem_[(base + ((off + i) & amask)) & kAddressMask] = static_cast<std::uint8_t>(v >> (8 * i));
+        }
+    }
+
+    // ---- the ModRM operand
+    int dataSeg(int defaultSeg) const { return segOverride_ >= 0 ? segOverride_ : defaultSeg; }
+    void decodeModRM();
+    template <int Bits>
+    std::uint32_t readRM() const {
+        return mod_ == 3 ? reg<Bits>(rm_) : load<Bits>(eaSeg_, eaOff_, amask_);
+    }
+    template <int Bits>
+    void writeRM(std::uint32_t v) {
+        if (mod_ == 3)
+            setReg<Bits>(rm_, v);
+        else
+            store<Bits>(eaSeg_, eaOff_, v, amask_);
+    }
+    // The word after the operand (the segment of a far pointer, BOUND's upper limit).
+    template <int Bits>
+    std::uint32_t loadAfterOperand(int operandBytes) const {
+        return load<Bits>(eaSeg_, (eaOff_ + static_cast<std::uint32_t>(operandBytes)) & amask_, amask_);
+    }
+
+    // ---- the stack
+    std::uint32_t sp() const { return s_.gpr[kESP] & kStackMask; }
+    bool canPush(std::uint32_t bytes) const { return sp() >= bytes; }
+    bool canPop(std::uint32_t bytes) const { return sp() + bytes <= kStackMask + 1; }
+    template <int Bits>
+    void push(std::uint32_t v) {
+        std::uint32_t top = (sp() - Bits / 8) & kStackMask;
+        store<Bits>(kSS, top, v, kStackMask);
+        setReg<16>(kESP, top);
+    }
+    template <int Bits>
+    std::uint32_t pop() {
+        std::uint32_t top = sp();
+        std::uint32_t v = load<Bits>(kSS, top, kStackMask);
+        setReg<16>(kESP, (top + Bits / 8) & kStackMask);
+        return v;
+    }
+    void loadFlags(std::uint32_t v) { s_.eflags = (v & kWritableFlags) | 0x2; }
+
+    bool condition(int cc) const;
+    void fault(CpuFault kind) {
+        faulted_ = true;
+        faultKind_ = kind;
+    }
+    // Raises a processor exception (divide error, BOUND) with the faulting
+    // instruction's address pushed, as the 286 and later do.
+    void exception(std::uint8_t vector);
+    void softwareInterrupt(std::uint8_t vector);
+    void farTransfer(std::uint32_t segment, std::uint32_t offset) {
+        s_.sreg[kCS] = static_cast<std::uint16_t>(segment);
+        csBase_ = segBase(kCS);
+        ip_ = offset & 0xFFFF;
+    }
+    void relativeJump(std::uint32_t displacement) { ip_ = (ip_ + displacement) & 0xFFFF; }
+    std::uint32_t opBytes() const { return op32_ ? 4u : 2u; }
+
+    // ---- instruction groups (cpu_groups.h; the 0Fh page in cpu_extended.cpp)
+    template <int Bits>
+    void arithmeticForm(int op, int form);
+    template <int Bits>
+    void immediateGroup(int op, std::uint32_t imm);
+    template <int Bits>
+    void shiftGroup(std::uint32_t count);
+    template <int Bits>
+    void unaryGroup();
+    template <int Bits>
+    bool divide(bool isSigned, std::uint32_t divisor);
+    template <int Bits>
+    void stringOp(std::uint8_t opcode);
+    template <int Bits>
+    std::uint32_t portIn(std::uint32_t port);
+    template <int Bits>
+    void portOut(std::uint32_t port, std::uint32_t v);
+    void extendedOpcode();
+    template <int Bits>
+    void extendedOpcodeSized(std::uint8_t opcode);
+    template <int Bits>
+    void bitTest(int op, std::uint32_t bit, bool registerOffset);
+    template <int Bits>
+    void imulInto(int dest, std::uint32_t a, std::uint32_t b);
+    void loadFarPointer(int seg);
+    void trapCallback();
+
+    Cpu& cpu_;
+    CpuState& s_;
+    std::uint8_t* mem_;
+
+    // The instruction being decoded.
+    std::uint32_t startIp_ = 0;
+    std::uint32_t ip_ = 0;
+    std::uint32_t csBase_ = 0;
+    int segOverride_ = -1;
+    bool op32_ = false;
+    bool a32_ = false;
+    std::uint8_t rep_ = 0;  // 0, F2h (REPNE) or F3h (REP, REPE)
+    std::uint32_t amask_ = 0xFFFF;
+    int mod_ = 0, reg_ = 0, rm_ = 0;
+    int eaSeg_ = kDS;
+    std::uint32_t eaOff_ = 0;
+    bool eaBaseIsEsp_ = false;
+
+    // What the instruction did beyond its registers.
+    bool faulted_ = false;
+    CpuFault faultKind_ = CpuFault::None;
+    bool softInterrupt_ = false;         // an interrupt was entered: no single-step trap after it
+    bool halted_ = false;                // HLT
+    std::uint64_t extraIterations_ = 0;  // REP iterations after the first
+    std::uint64_t iterationLimit_ = 1;   // how many REP iterations this pass may run
+};
+
+}  // namespace machine

@@ -1,0 +1,239 @@
+#include "machine/run/real_mode.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "machine/host/pause.h"
+#include "machine/pc/clock.h"
+#include "machine/run/request_bridge.h"
+#include "machine/run/rom.h"
+
+namespace machine {
+
+namespace {
+
+constexpr std::uint16_t kBiosDataSegment = 0x0040;
+constexpr std::uint16_t kTickOffset = 0x6C;
+constexpr std::uint16_t kMidnightFlagOffset = 0x70;
+constexpr std::uint8_t kTimerVector = 0x08;
+constexpr std::uint8_t kKeyboardVector = 0x09;
+constexpr std::uint16_t kKeyboardDataPort = 0x60;
+// At most this many instructions run between two looks at the machine's
+// time, its stop signals and its window.
+constexpr std::uint64_t kSlice = 4096;
+// The host may fall this far behind the machine before the run waits, and
+// this far ahead of it before the run stops trying to catch up (a wait for
+// the user is no time of the machine's).
+constexpr std::int64_t kPaceSlackNs = 2'000'000;
+constexpr std::int64_t kPaceBehindNs = 50'000'000;
+
+std::int64_t hostNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string hex4(unsigned v) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", v & 0xFFFF);
+    return text;
+}
+
+const char* faultName(CpuFault kind) {
+    switch (kind) {
+        case CpuFault::UndefinedOpcode:
+            return "undefined opcode";
+        case CpuFault::X87:
+            return "floating-point instruction, and there is no coprocessor";
+        case CpuFault::VectorTable:
+            return "execution reached the interrupt vector table";
+        case CpuFault::StackWrap:
+            return "the stack wrapped round its segment";
+        case CpuFault::None:
+            break;
+    }
+    return "processor fault";
+}
+
+}  // namespace
+
+std::uint64_t RealModeRun::instructionsPerTick(int instructionsPerMs) {
+    const int speed = instructionsPerMs > 0 ? instructionsPerMs : kDefaultInstructionsPerMs;
+    // 65536 / 1193180 s a tick.
+    return static_cast<std::uint64_t>(speed) * 65536 * 1000 / 1193180;
+}
+
+RealModeRun::RealModeRun(Machine& machine, DosInterrupts& dos)
+    : machine_(machine),
+      cpu_(machine.memory(), *this),
+      dos_(dos),
+      bios_(machine),
+      perTick_(instructionsPerTick(machine.settings().instructionsPerMs)),
+      untilTick_(perTick_) {
+    installRom(machine);
+    // The BIOS tick count starts as the machine's clock gives it.
+    const std::uint32_t ticks = machine.readTicks();
+    machine.memory().write16(kBiosDataSegment, kTickOffset, static_cast<std::uint16_t>(ticks));
+    machine.memory().write16(kBiosDataSegment, kTickOffset + 2, static_cast<std::uint16_t>(ticks >> 16));
+    inputSize_ = machine.input().size();
+}
+
+RealModeRun::~RealModeRun() = default;
+
+void RealModeRun::refuse(const std::string& reason) {
+    machine_.fail(programName_ + ": " + reason);
+}
+
+void RealModeRun::callback(Cpu& cpu, std::uint16_t number) {
+    if (number < machine_.entryPointCount()) {
+        CpuState& state = cpu.state();
+        Registers regs =
+            requestFromState(state, machine_.memory(), machine_.requestShape(number, state.reg8(4)));
+        machine_.callEntryPoint(number, regs);
+        answerToState(regs, state, machine_.memory());
+        return;
+    }
+    if (number >= kServiceCallbacks && number < kServiceCallbacks + 0x100) {
+        serve(static_cast<std::uint8_t>(number - kServiceCallbacks));
+        mergeFlagsIntoFrame(cpu.state(), machine_.memory());
+        return;
+    }
+    const CpuState& s = cpu.state();
+    fault("no machine service " + hex4(number), s.sreg[kCS], static_cast<std::uint16_t>(s.ip() - 4));
+}
+
+void RealModeRun::serve(std::uint8_t vector) {
+    CpuState& s = cpu_.state();
+    switch (vector) {
+        case 0x00: {  // divide error: DOS's own handler ends the program
+            const std::uint16_t sp = s.reg16(kESP);
+            fault("divide overflow",
+                  machine_.memory().read16(s.sreg[kSS], static_cast<std::uint16_t>(sp + 2)),
+                  machine_.memory().read16(s.sreg[kSS], sp));
+        }
+        case 0x08:
+            countTick();
+            return;
+        case 0x10:
+            bios_.int10(s);
+            return;
+        case 0x13:
+            bios_.int13(s);
+            return;
+        case 0x16:
+            bios_.int16(s);
+            return;
+        case 0x1A:
+            bios_.int1A(s);
+            return;
+        case 0x20:
+            dos_.int20(cpu_);
+            return;
+        case 0x21:
+            dos_.int21(cpu_);
+            return;
+        case 0x33:
+            bios_.int33(s);
+            return;
+        default:  // single step, NMI, breakpoint, overflow, print screen, the keyboard, the user tick
+            return;
+    }
+}
+
+void RealModeRun::countTick() {
+    Memory& memory = machine_.memory();
+    std::uint32_t ticks = static_cast<std::uint32_t>(memory.read16(kBiosDataSegment, kTickOffset)) |
+                          static_cast<std::uint32_t>(memory.read16(kBiosDataSegment, kTickOffset + 2)) << 16;
+    if (++ticks >= Clock::kTicksPerDay) {
+        ticks = 0;
+        memory.write8(kBiosDataSegment, kMidnightFlagOffset, 1);
+    }
+    memory.write16(kBiosDataSegment, kTickOffset, static_cast<std::uint16_t>(ticks));
+    memory.write16(kBiosDataSegment, kTickOffset + 2, static_cast<std::uint16_t>(ticks >> 16));
+}
+
+std::uint8_t RealModeRun::in8(std::uint16_t port) {
+    if (port == kKeyboardDataPort) {
+        const auto key = machine_.input().peekKey();
+        return key ? key->scan : 0;
+    }
+    return CpuHost::in8(port);
+}
+
+void RealModeRun::fault(const std::string& what, std::uint16_t cs, std::uint16_t ip) {
+    std::string line = programName_ + ": " + what + " at " + hex4(cs) + ":" + hex4(ip) + ":";
+    for (std::uint16_t i = 0; i < 8; ++i) {
+        char byte[4];
+        std::snprintf(byte, sizeof byte, " %02X",
+                      machine_.memory().read8(cs, static_cast<std::uint16_t>(ip + i)));
+        line += byte;
+    }
+    machine_.fail(line);
+}
+
+void RealModeRun::waitForEver() {
+    for (;;) {
+        // No key can reach a processor halted with interrupts off.
+        machine_.input().clear();
+        machine_.waitForUser(WaitKind::KeyboardPoll);
+    }
+}
+
+void RealModeRun::raiseKeyboardWhenKeysArrive() {
+    const std::size_t size = machine_.input().size();
+    if (size > inputSize_ && machine_.input().hasKey()) cpu_.requestInterrupt(kKeyboardVector);
+    inputSize_ = size;
+}
+
+void RealModeRun::pace() {
+    if (machine_.settings().instructionsPerMs == 0 || machine_.clock().kind() != ClockKind::Real) return;
+    const std::int64_t now = hostNs();
+    if (paceOriginNs_ == 0) {
+        paceOriginNs_ = now;
+        paceOriginExecuted_ = executed_;
+        return;
+    }
+    const auto machineNs =
+        static_cast<std::int64_t>((executed_ - paceOriginExecuted_) * 1'000'000 /
+                                  static_cast<std::uint64_t>(machine_.settings().instructionsPerMs));
+    const std::int64_t ahead = machineNs - (now - paceOriginNs_);
+    if (ahead > kPaceSlackNs) {
+        pauseProgram(static_cast<int>(ahead / 1'000'000));
+    } else if (ahead < -kPaceBehindNs) {
+        paceOriginNs_ = now;
+        paceOriginExecuted_ = executed_;
+    }
+}
+
+void RealModeRun::run() {
+    for (;;) {
+        const Cpu::RunResult result = cpu_.run(untilTick_ < kSlice ? untilTick_ : kSlice);
+        executed_ += result.executed;
+        untilTick_ -= result.executed < untilTick_ ? result.executed : untilTick_;
+        if (const auto code = dos_.exitCode()) machine_.terminate(*code);
+        switch (result.stop) {
+            case CpuStop::Fault: {
+                const CpuFaultInfo& f = cpu_.fault();
+                fault(faultName(f.kind), f.cs, f.ip);
+            }
+            case CpuStop::Halted:
+                if (!cpu_.state().flag(kFlagIF)) waitForEver();
+                // Nothing to do until the next tick: the machine's time runs on to it.
+                executed_ += untilTick_;
+                untilTick_ = 0;
+                break;
+            case CpuStop::Budget:
+            case CpuStop::Stopped:
+                break;
+        }
+        if (untilTick_ == 0) {
+            cpu_.requestInterrupt(kTimerVector);
+            untilTick_ = perTick_;
+        }
+        raiseKeyboardWhenKeysArrive();
+        machine_.tick();
+        pace();
+    }
+}
+
+}  // namespace machine

@@ -1,0 +1,175 @@
+// `kvis run`: DOS programs assembled in the build, run headless as a person
+// would run them, with their output, exit codes, traces and screens checked.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "client/kvis_client.h"
+#include "support/in_process.h"
+#include "support/program_session.h"
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProgramRun;
+using testing_support::readWholeFile;
+using testing_support::runProgram;
+using testing_support::scratchDirectory;
+
+// A scratch folder holding the program, which becomes drive C.
+fs::path withProgram(const std::string& test, const std::string& program) {
+    const fs::path dir = scratchDirectory(test);
+    fs::copy_file(fs::path(KVIS_DOS_PROGRAMS_DIR) / program, dir / program);
+    return dir;
+}
+
+ProgramRun kvis(const fs::path& dir, const std::vector<std::string>& arguments,
+                std::map<std::string, std::string> settings = {}) {
+    settings.emplace("KVIS_DISPLAY", "headless");
+    settings.emplace("KVIS_HOME", std::string(KVIS_SOURCE_DIR) + "/data");
+    settings.emplace("KVIS_DRIVES", "<unset>");
+    return runProgram("kvis", settings, dir, 60, {}, arguments);
+}
+
+TEST(KvisRun, WithoutAProgramItPrintsItsUsage) {
+    const fs::path dir = scratchDirectory("kvis-usage");
+    const std::vector<std::vector<std::string>> cases = {{}, {"run"}, {"walk", "X.COM"}, {"RUN", "X.COM"}};
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments.empty() ? "(none)" : arguments.front());
+        const ProgramRun run = kvis(dir, arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.rfind("kvis: usage: kvis run PROGRAM [ARGS]", 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
+TEST(KvisRun, AProgramThatCannotBeReadOrLoadedEndsWithOneLine) {
+    const fs::path dir = scratchDirectory("kvis-unloadable");
+    program_tests::writeFile(dir / "EMPTY.EXE", {'M', 'Z', 1});
+    struct Case {
+        const char* program;
+        const char* begins;
+    };
+    const Case cases[] = {{"MISSING.COM", "kvis: MISSING.COM: "}, {"EMPTY.EXE", "kvis: EMPTY.EXE: "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const ProgramRun run = kvis(dir, {"run", c.program});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.rfind(c.begins, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
+TEST(KvisRun, TheProgramsOutputArgumentsAndExitCodeAreTheProcesss) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> arguments;
+        const char* out;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"BIOS_TEXT.COM", {}, "BIOS4380\n", 0},
+        {"EXIT_CODE.COM", {}, "[]\n", 7},
+        {"EXIT_CODE.COM", {"a", "B c"}, "[ a B c]\n", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const fs::path dir = withProgram("kvis-output", c.program);
+        std::vector<std::string> arguments = {"run", c.program};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramRun run = kvis(dir, arguments);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST(KvisRun, AHookedUserTickCountsTheTimersTicks) {
+    const fs::path dir = withProgram("kvis-timer", "TIMER_HOOK.COM");
+    const ProgramRun run = kvis(dir, {"run", "TIMER_HOOK.COM"});
+    EXPECT_EQ(run.exitCode, 5) << run.err;
+}
+
+TEST(KvisRun, FaultsEndTheRunWithOneLineNamingCsIpAndTheBytes) {
+    struct Case {
+        const char* program;
+        const char* line;  // a pattern for the one line
+    };
+    const Case cases[] = {
+        {"FAULT_X87.COM",
+         "kvis: FAULT_X87.COM: floating-point instruction, and there is no coprocessor at "
+         "[0-9A-F]{4}:0103: D9 E8 CD 20 00 00 00 00\n"},
+        {"FAULT_VECTOR_TABLE.COM",
+         "kvis: FAULT_VECTOR_TABLE.COM: execution reached the interrupt vector table at "
+         "0000:0100:( [0-9A-F]{2}){8}\n"},
+        {"FAULT_STACK_WRAP.COM",
+         "kvis: FAULT_STACK_WRAP.COM: the stack wrapped round its segment at "
+         "[0-9A-F]{4}:0103: 50 CD 20 00 00 00 00 00\n"},
+        {"FAULT_DIVIDE.COM",
+         "kvis: FAULT_DIVIDE.COM: divide overflow at [0-9A-F]{4}:0105: F7 F1 CD 20 00 00 00 00\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const fs::path dir = withProgram("kvis-fault", c.program);
+        const fs::path trace = dir / "trace.txt";
+        const ProgramRun run = kvis(dir, {"run", c.program}, {{"KVIS_TRACE", trace.string()}});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(std::regex_match(run.err, std::regex(c.line))) << run.err;
+        EXPECT_TRUE(fs::exists(trace)) << "the trace is written however the run ends";
+    }
+}
+
+TEST(KvisRun, AHaltWithInterruptsOffWaitsForTheUserUntilTheScriptEnds) {
+    const fs::path dir = withProgram("kvis-halt", "HALT_FOREVER.COM");
+    const fs::path script = testing_support::writeScript(dir, "halt.txt", "shot halted.png\nkey SPACE\n");
+    const ProgramRun run = kvis(dir, {"run", "HALT_FOREVER.COM"}, {{"KVIS_SCRIPT", script.string()}});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "kvis: script ended: " + script.string() + "\n");
+    EXPECT_TRUE(fs::exists(dir / "halted.png")) << "the script's actions are played while it waits";
+}
+
+// The same calls made by a compiled program, traced in this process.
+std::string compiledTrace(const fs::path& trace) {
+    machine::Settings s = testing_support::headlessSettings();
+    s.traceFile = trace.string();
+    testing_support::bootHeadless(s);
+    using namespace kvis;
+    kvMouseOff();
+    kvSetMode(0, 0);
+    kvBox(100, 80, 540, 400, 15, -1, 1, 0);
+    kvLine(0, 240, 639, 240, 4, -1);
+    kvText(124, 90, 12, 11, 0, 16, 0, 1, 1, "Drawn by real-mode code");
+    kvSetMode(-1, 0);
+    try {
+        machine::pc().terminate(0);
+    } catch (const testing_support::ProgramExit&) {
+    }
+    return readWholeFile(trace);
+}
+
+TEST(KvisRun, AKvisProgramInAssemblyDrawsAndTracesAsTheCompiledCalls) {
+    const fs::path dir = withProgram("kvis-draw", "DRAW_BOX.COM");
+    const fs::path script = testing_support::writeScript(dir, "draw.txt", "shot drawn.png\nkey SPACE\n");
+    const fs::path trace = dir / "trace.txt";
+    const ProgramRun run = kvis(dir, {"run", "DRAW_BOX.COM"},
+                                {{"KVIS_SCRIPT", script.string()}, {"KVIS_TRACE", trace.string()}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string expected = compiledTrace(dir / "compiled.txt");
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 6) << expected;
+    EXPECT_EQ(readWholeFile(trace), expected);
+    program_tests::expectMatchesGolden(dir / "drawn.png", "kvis_draw_box.png");
+}
+
+TEST(KvisRun, WithoutTheDriverThePresenceTestFails) {
+    const fs::path dir = withProgram("kvis-no-driver", "DRAW_BOX.COM");
+    const ProgramRun run = kvis(dir, {"run", "DRAW_BOX.COM"}, {{"KVIS_DRIVER", "off"}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "K_VIS is not installed\n");
+}
+
+}  // namespace

@@ -93,7 +93,7 @@ add_custom_command(OUTPUT ${client_calls}
                    COMMENT "bcc KVCALLS.COM" VERBATIM)
 list(APPEND dos_outputs ${screen_dump} ${client_calls})
 
-add_custom_target(dos_programs ALL DEPENDS ${dos_outputs} ${sample_copies})
+add_custom_target(dos_editions ALL DEPENDS ${dos_outputs} ${sample_copies})
 
 # The kit for DOS programs, staged in the build tree as it is installed
 # (share/kvis/dos/): kvis.h, libkvis.a and the example with its Makefile,

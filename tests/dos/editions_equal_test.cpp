@@ -1,0 +1,204 @@
+// The DOS editions run on our machine's processor as the compiled programs
+// run in the host: for each program and script, `kvis run` of the .COM file
+// and the compiled program, under the same settings and drives, give the
+// same driver trace line for line, the same screenshots pixel for pixel,
+// the same text-screen output and the same exit code.
+//
+// The sample disk (data/) is drive C for the page's scenarios and the
+// chooser's rows, with the DOS editions in C:\DOS; the generated disks are
+// C with the build's DOS folder as D, for both editions alike.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dos/dosbox_run.h"
+#include "support/png_image.h"
+#include "support/program_session.h"
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSampleDisk = fs::path(KVIS_SOURCE_DIR) / "data";
+
+enum class Disk {
+    Sample,            // C = data/, the program C:\DOS\<NAME>.COM
+    FortyFilesAndSub,  // F01.TXT .. F40.TXT and SUB\ with three files
+    TenThousand,       // 10,000 entries
+    Empty,
+};
+
+struct EditionCase {
+    std::string name;
+    std::string program;  // lower case: filepick ... drawdemo
+    Disk disk;
+    std::string script;  // `shot NAME` lines name screenshots to compare
+    std::map<std::string, std::string> settings = {};
+};
+
+// The case's name in test listings and failures.
+void PrintTo(const EditionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string readFile(const fs::path& path) {
+    return testing_support::readWholeFile(path);
+}
+
+// The page's scenarios: complete scripts for the sample disk.
+std::vector<EditionCase> pageScenarios() {
+    std::vector<EditionCase> cases;
+    const fs::path dir = fs::path(KVIS_SOURCE_DIR) / "tests" / "web" / "scenarios";
+    for (const char* name : {"filepick", "filepick_wheel", "iconshow", "bmpshow", "textdemo", "drawdemo"}) {
+        const std::string script = readFile(dir / (std::string(name) + ".txt"));
+        const auto at = script.find("#! program ");
+        const std::string program = script.substr(at + 11, script.find('\n', at) - at - 11);
+        cases.push_back({std::string("scenario_") + name, program, Disk::Sample, script});
+    }
+    return cases;
+}
+
+std::vector<EditionCase> editionCases() {
+    auto cases = pageScenarios();
+    // Every row of the mode chooser, with an icon drawn in the mode.
+    for (int row = 1; row <= 10; ++row)
+        cases.push_back({"chooser_row_" + std::to_string(row), "iconshow", Disk::Sample,
+                         "pick 220 160 " + std::to_string(row) + "\nshot mode.png\npick 220 10 " +
+                             std::to_string(row) + "\nshot icon.png\nkey SPACE\n"});
+    // A bitmap in each colour depth: 16, 256, 16 million and 64k colours.
+    for (int row : {1, 2, 5, 8})
+        for (int bitmap : {1, 3, 9})
+            cases.push_back({"bmpshow_row_" + std::to_string(row) + "_bitmap_" + std::to_string(bitmap),
+                             "bmpshow", Disk::Sample,
+                             "pick 220 160 " + std::to_string(row) + "\npick 220 10 " +
+                                 std::to_string(bitmap) + "\nshot bitmap.png\nkey SPACE\n"});
+    // filepick: paging forward and back, a row, the sub-directory and back
+    // up, the empty floppy drive, then OK.
+    cases.push_back({"filepick_pages_and_folders", "filepick", Disk::FortyFilesAndSub,
+                     "pick 220 160 1\nslide 353 120 forward\nshot page2.png\nslide 353 120 forward\n"
+                     "pick 220 120 13\nshot sub.png\npick 220 120 2\nslide 353 120 back\npick 220 120 3\n"
+                     "pick 120 120 1\nshot floppy.png\npick 220 120 5\npress 120 425\n"});
+    cases.push_back({"filepick_cancel", "filepick", Disk::FortyFilesAndSub,
+                     "pick 220 160 2\npick 220 120 4\nshot chosen.png\npress 220 425\n"});
+    cases.push_back(
+        {"filepick_ten_thousand", "filepick", Disk::TenThousand,
+         "pick 220 160 1\nshot first.png\nslide 353 120 forward\npick 220 120 7\npress 120 425\n"});
+    cases.push_back(
+        {"filepick_empty", "filepick", Disk::Empty, "pick 220 160 1\nshot empty.png\npress 120 425\n"});
+    // textdemo: typing more than one line of 40, leaving the box with TAB.
+    cases.push_back({"textdemo_typing", "textdemo", Disk::Sample,
+                     "pick 220 160 1\ntype The DOS edition types the same text, line for line, as ever.\n"
+                     "key TAB\nshot typed.png\nkey SPACE\n"});
+    cases.push_back({"drawdemo_1024", "drawdemo", Disk::Sample, "pick 220 160 4\nkey SPACE\n"});
+    // The start-up failures.
+    cases.push_back({"no_driver", "drawdemo", Disk::Sample, "", {{"KVIS_DRIVER", "off"}}});
+    cases.push_back({"no_mouse", "filepick", Disk::Sample, "", {{"KVIS_MOUSE", "off"}}});
+    return cases;
+}
+
+// The disk of a case and the KVIS_DRIVES that maps it (with the DOS folder
+// as D for the generated disks).
+std::string drivesFor(const EditionCase& c, const fs::path& scratch) {
+    if (c.disk == Disk::Sample) return "C=" + kSampleDisk.string();
+    const fs::path disk = scratch / "disk";
+    fs::create_directories(disk);
+    auto touch = [](const fs::path& p) { std::ofstream(p) << "x"; };
+    if (c.disk == Disk::FortyFilesAndSub) {
+        for (int i = 1; i <= 40; ++i) touch(disk / ((i < 10 ? "F0" : "F") + std::to_string(i) + ".TXT"));
+        fs::create_directories(disk / "SUB");
+        for (const char* f : {"A.TXT", "B.TXT", "C.TXT"}) touch(disk / "SUB" / f);
+    } else if (c.disk == Disk::TenThousand) {
+        for (int i = 0; i < 10000; ++i) touch(disk / ("N" + std::to_string(i) + ".DAT"));
+    }
+    return "C=" + disk.string() + ";D=" + dos_tests::dosBuildDir().string();
+}
+
+fs::path dosProgramPath(const EditionCase& c) {
+    std::string upper = c.program;
+    for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (c.disk == Disk::Sample) return kSampleDisk / "DOS" / (upper + ".COM");
+    return dos_tests::dosBuildDir() / (upper + ".COM");
+}
+
+struct EditionRun {
+    testing_support::ProgramRun run;
+    std::vector<std::string> trace;
+    fs::path shots;
+};
+
+EditionRun runEdition(const EditionCase& c, const std::string& edition, const std::string& drives,
+                      const fs::path& scratch) {
+    EditionRun result;
+    result.shots = scratch / edition;
+    fs::create_directories(result.shots);
+    const auto script = testing_support::writeScript(result.shots, "script.txt",
+                                                     program_tests::withShotPaths(c.script, result.shots));
+    std::map<std::string, std::string> settings = {
+        {"KVIS_DISPLAY", "headless"},     {"KVIS_CLOCK", "<unset>"},
+        {"KVIS_SCRIPT", script.string()}, {"KVIS_TRACE", (result.shots / "trace.txt").string()},
+        {"KVIS_DRIVES", drives},          {"KVIS_HOME", kSampleDisk.string()}};
+    for (const auto& [name, value] : c.settings) settings[name] = value;
+    if (edition == "compiled")
+        result.run = testing_support::runProgram(c.program, settings, result.shots, 300);
+    else
+        result.run = testing_support::runProgram("kvis", settings, result.shots, 300, {},
+                                                 {"run", dosProgramPath(c).string()});
+    std::ifstream trace(result.shots / "trace.txt");
+    for (std::string line; std::getline(trace, line);) result.trace.push_back(line);
+    return result;
+}
+
+std::vector<std::string> shotNames(const std::string& script) {
+    std::vector<std::string> names;
+    std::istringstream in(script);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("shot ", 0) == 0) names.push_back(line.substr(5));
+    return names;
+}
+
+class EditionsEqual : public testing::TestWithParam<EditionCase> {};
+
+TEST_P(EditionsEqual, TraceScreensOutputAndExitCode) {
+    if (dos_tests::dosBuildDir().empty())
+        GTEST_SKIP() << "bcc was not found at configure time: no DOS editions";
+    if (!fs::exists(testing_support::binaryPath("kvis"))) GTEST_SKIP() << "the runner kvis is not built";
+    const auto& c = GetParam();
+    const auto scratch = testing_support::scratchDirectory("editions-" + c.name);
+    const std::string drives = drivesFor(c, scratch);
+    const auto compiled = runEdition(c, "compiled", drives, scratch);
+    const auto dos = runEdition(c, "dos", drives, scratch);
+
+    EXPECT_EQ(dos.run.exitCode, compiled.run.exitCode) << "DOS edition: " << dos.run.err;
+    EXPECT_EQ(dos.run.out, compiled.run.out);
+    EXPECT_EQ(dos.run.err, compiled.run.err);
+    ASSERT_FALSE(compiled.trace.empty() && c.settings.empty()) << "the compiled run traced nothing";
+    const std::size_t common = std::min(dos.trace.size(), compiled.trace.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (dos.trace[i] != compiled.trace[i]) {
+            ADD_FAILURE() << "trace line " << i + 1 << " differs\n  compiled: " << compiled.trace[i]
+                          << "\n  DOS:      " << dos.trace[i];
+            break;
+        }
+    }
+    EXPECT_EQ(dos.trace.size(), compiled.trace.size()) << "trace lengths";
+    for (const auto& shot : shotNames(c.script)) {
+        SCOPED_TRACE(shot);
+        testing_support::RgbImage a, b;
+        ASSERT_TRUE(testing_support::readPng((compiled.shots / shot).string(), a))
+            << "no compiled screenshot";
+        ASSERT_TRUE(testing_support::readPng((dos.shots / shot).string(), b)) << "no DOS screenshot";
+        EXPECT_EQ(testing_support::differingPixels(a, b), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FivePrograms, EditionsEqual, testing::ValuesIn(editionCases()),
+                         [](const testing::TestParamInfo<EditionCase>& p) { return p.param.name; });
+
+}  // namespace

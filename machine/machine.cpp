@@ -11,6 +11,7 @@
 #include "machine/dos/dos_files.h"
 #include "machine/dos/dos_process.h"
 #include "machine/host/diagnostic_text.h"
+#include "machine/host/pause.h"
 #include "machine/host/recorder.h"
 #include "machine/host/script.h"
 #include "machine/host/standard_streams.h"
@@ -39,7 +40,8 @@ constexpr std::uint16_t kCursorOffset = 0x50;  // 8 pages x (column, row)
 
 }  // namespace
 
-Machine::Machine(Settings settings) : settings_(std::move(settings)) {
+Machine::Machine(Settings settings)
+    : settings_(std::move(settings)), paceStart_(std::chrono::steady_clock::now()) {
     memory_ = std::make_unique<Memory>();
     video_ = std::make_unique<Video>(settings_.videoMemoryKiB, settings_.display == DisplayKind::Headless,
                                      settings_.scale);
@@ -153,6 +155,7 @@ void Machine::interruptTraced(const EntryPoint& entry, std::uint8_t vector, Regi
 void Machine::checkTime() {
     ticksSinceCheck_ = 0;
     if (stopSignal() != 0) terminate(0);
+    pace();
     if (!video_->hasWindow()) return;
     const auto now = std::chrono::steady_clock::now();
     const auto sinceLastCheck = now - lastCheck_;
@@ -169,6 +172,24 @@ void Machine::checkTime() {
     lastCheck_ = done;  // the time the frame and the pump took is not the program's
     nextFrame_ = done + std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(4),
                                                                       (done - now) * 3 / 2);
+}
+
+void Machine::pace() {
+    const int speed = settings_.instructionsPerMs;
+    if (speed == 0 || clock_->kind() != ClockKind::Real) return;
+    constexpr auto kSlack = std::chrono::milliseconds(2);
+    constexpr auto kLongestBehind = std::chrono::milliseconds(50);
+    const auto now = std::chrono::steady_clock::now();
+    const auto machineTime =
+        std::chrono::microseconds((work_ - paceWork_) * 1000 / static_cast<std::uint64_t>(speed));
+    const auto hostTime = now - paceStart_;
+    if (machineTime > hostTime + kSlack) {
+        pauseProgram(static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(machineTime - hostTime).count()));
+    } else if (hostTime > machineTime + kLongestBehind) {
+        paceWork_ = work_;
+        paceStart_ = now;
+    }
 }
 
 void Machine::pumpWindow(int timeoutMs) {

@@ -151,9 +151,19 @@ public:
     // Cheap, called on every driver request and poll: presents the screen at a
     // bounded rate and keeps the window responsive during long drawing. Most
     // calls only count; the clock is looked at every so many (see checkTime).
+    // Each call is also work of the machine's: kInstructionsPerCall.
     void tick() {
+        work_ += kInstructionsPerCall;
         if (++ticksSinceCheck_ >= ticksPerCheck_) checkTime();
     }
+    // The machine's work, in instructions: a DOS program's instructions as
+    // its processor executes them, and for a compiled program's driver
+    // request, DOS or BIOS call a fixed number each. With the real clock the
+    // machine is paced so that its work follows the host's time at the
+    // machine's speed (KVIS_SPEED); the steady clock and `max` do not wait.
+    static constexpr std::uint64_t kInstructionsPerCall = 100;
+    void addWork(std::uint64_t instructions) { work_ += instructions; }
+    std::uint64_t work() const { return work_; }
 
     // Ends the run: flushes the trace and the terminal, closes the display.
     [[noreturn]] void terminate(int exitCode);
@@ -186,9 +196,13 @@ private:
     // the up-time, as a steady replay's wait does, and lasts until the
     // host's time has caught up with the stepped up-time.
     void waitWhileHeld();
-    // tick's rare part: a stop signal, and with a window the progress frame
-    // and the window's pump when they are due.
+    // tick's rare part: a stop signal, the pace, and with a window the
+    // progress frame and the window's pump when they are due.
     void checkTime();
+    // Waits while the machine's work is ahead of the host's time at the
+    // machine's speed; after a wait for the user (the machine behind) it
+    // starts to count afresh rather than race to catch up.
+    void pace();
     struct EntryPoint;
     // A driver request while tracing: the trace line needs the registers as
     // sent and a string. (Out of line, so an untraced request needs no stack
@@ -227,6 +241,9 @@ private:
     int resolve(std::uint8_t vector);
     [[gnu::noinline]] int resolveAgain(std::uint8_t vector, std::uint32_t farPointer);
     std::uint64_t driverRequests_ = 0;
+    std::uint64_t work_ = 0;
+    std::uint64_t paceWork_ = 0;                       // the work at the pace's origin
+    std::chrono::steady_clock::time_point paceStart_;  // the host's time there
     std::uint32_t ticksSinceCheck_ = 0;
     std::uint32_t ticksPerCheck_ = kTicksPerCheckAtStart;
     std::chrono::steady_clock::time_point lastCheck_;

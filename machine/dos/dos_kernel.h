@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,9 +33,9 @@ namespace dos {
 // follows the environment block, and 4Bh loads children by DOS path), and its
 // command tail (at most 126 characters, as the PSP holds it).
 struct LoadRequest {
-    std::string dosPath;        // e.g. "C:\\FILEPICK.COM"
+    std::string dosPath;              // e.g. "C:\\FILEPICK.COM"
     std::vector<std::uint8_t> image;  // the file's bytes
-    std::string commandTail;    // without the leading length byte, e.g. " /A B"
+    std::string commandTail;          // without the leading length byte, e.g. " /A B"
 };
 
 class DosKernel {
@@ -53,13 +54,20 @@ public:
 
     void int21(Cpu& cpu);
     void int20(Cpu& cpu);
+    // The same on a bare register state, over the machine's memory; the
+    // processor form also stops the processor when the first program ends.
+    void int21(CpuState& state);
+    void int20(CpuState& state);
+    // The first program has ended.
+    bool ended() const;
 
     // The first program's exit code, once it has ended.
     std::optional<int> exitCode() const;
 
+    struct Impl;  // the state the service groups share (dos_kernel_impl.h)
+
 private:
-    struct Impl;
-    Impl* impl_;  // the implementation may switch to std::unique_ptr
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace dos

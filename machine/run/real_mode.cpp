@@ -1,9 +1,7 @@
 #include "machine/run/real_mode.h"
 
-#include <chrono>
 #include <cstdio>
 
-#include "machine/host/pause.h"
 #include "machine/pc/clock.h"
 #include "machine/run/request_bridge.h"
 #include "machine/run/rom.h"
@@ -21,18 +19,6 @@ constexpr std::uint16_t kKeyboardDataPort = 0x60;
 // At most this many instructions run between two looks at the machine's
 // time, its stop signals and its window.
 constexpr std::uint64_t kSlice = 4096;
-// The host may fall this far behind the machine before the run waits, and
-// this far ahead of it before the run stops trying to catch up (a wait for
-// the user is no time of the machine's).
-constexpr std::int64_t kPaceSlackNs = 2'000'000;
-constexpr std::int64_t kPaceBehindNs = 50'000'000;
-
-std::int64_t hostNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 std::string hex4(unsigned v) {
     char text[8];
     std::snprintf(text, sizeof text, "%04X", v & 0xFFFF);
@@ -185,30 +171,9 @@ void RealModeRun::raiseKeyboardWhenKeysArrive() {
     inputSize_ = size;
 }
 
-void RealModeRun::pace() {
-    if (machine_.settings().instructionsPerMs == 0 || machine_.clock().kind() != ClockKind::Real) return;
-    const std::int64_t now = hostNs();
-    if (paceOriginNs_ == 0) {
-        paceOriginNs_ = now;
-        paceOriginExecuted_ = executed_;
-        return;
-    }
-    const auto machineNs =
-        static_cast<std::int64_t>((executed_ - paceOriginExecuted_) * 1'000'000 /
-                                  static_cast<std::uint64_t>(machine_.settings().instructionsPerMs));
-    const std::int64_t ahead = machineNs - (now - paceOriginNs_);
-    if (ahead > kPaceSlackNs) {
-        pauseProgram(static_cast<int>(ahead / 1'000'000));
-    } else if (ahead < -kPaceBehindNs) {
-        paceOriginNs_ = now;
-        paceOriginExecuted_ = executed_;
-    }
-}
-
 void RealModeRun::run() {
     for (;;) {
         const Cpu::RunResult result = cpu_.run(untilTick_ < kSlice ? untilTick_ : kSlice);
-        executed_ += result.executed;
         untilTick_ -= result.executed < untilTick_ ? result.executed : untilTick_;
         if (const auto code = dos_.exitCode()) machine_.terminate(*code);
         switch (result.stop) {
@@ -219,7 +184,6 @@ void RealModeRun::run() {
             case CpuStop::Halted:
                 if (!cpu_.state().flag(kFlagIF)) waitForEver();
                 // Nothing to do until the next tick: the machine's time runs on to it.
-                executed_ += untilTick_;
                 untilTick_ = 0;
                 break;
             case CpuStop::Budget:
@@ -231,8 +195,8 @@ void RealModeRun::run() {
             untilTick_ = perTick_;
         }
         raiseKeyboardWhenKeysArrive();
+        machine_.addWork(result.executed);
         machine_.tick();
-        pace();
     }
 }
 

@@ -8,8 +8,9 @@
 // through BiosServices; the service's flags reach the caller through the
 // stub's IRET. Between slices the run keeps the machine's time: the timer
 // interrupt (INT 8, then INT 1Ch) 18.2 times a second of machine time, which
-// is instructions executed at the machine's speed (KVIS_SPEED), paced to the
-// host's time with the real clock; a key that arrives raises INT 9. It also
+// is instructions executed at the machine's speed (KVIS_SPEED); the
+// instructions are the machine's work, which it paces to the host's time
+// with the real clock (Machine::addWork); a key that arrives raises INT 9. It also
 // looks at the machine's stop signals and pumps the window as a compiled
 // program's requests do.
 //
@@ -71,7 +72,6 @@ private:
     void countTick();
     [[noreturn]] void fault(const std::string& what, std::uint16_t cs, std::uint16_t ip);
     [[noreturn]] void waitForEver();
-    void pace();
     void raiseKeyboardWhenKeysArrive();
     Machine& machine_;
     Cpu cpu_;
@@ -80,11 +80,7 @@ private:
     std::string programName_;
     std::uint64_t perTick_;
     std::uint64_t untilTick_;
-    std::uint64_t executed_ = 0;
     std::size_t inputSize_ = 0;
-    // Pacing: the host's time and the instruction count at the last look.
-    std::int64_t paceOriginNs_ = 0;
-    std::uint64_t paceOriginExecuted_ = 0;
 };
 
 }  // namespace machine

@@ -22,14 +22,16 @@ start:
         int     10h
         mov     ah, 0Fh                 ; mode 3, 80 columns
         int     10h
+        mov     bl, ah
         add     al, '0'
         putc
-        mov     al, ah
+        mov     al, bl
         aam                             ; 80 -> AH 8, AL 0
-        add     ax, '00'
-        xchg    al, ah
-        putc
+        add     ax, 3030h
+        mov     cl, al
         mov     al, ah
+        putc
+        mov     al, cl
         putc
         mov     al, 13
         putc

@@ -55,7 +55,7 @@ drawn:
         int     KVIS
         xor     ah, ah                  ; wait for a key
         int     16h
-        mov     ax, 0AFFh               ; back to text mode
+        mov     ax, 0A00h               ; back to text mode: mode -1
         mov     bx, 0FFFFh
         int     KVIS
         exit    0

@@ -1,10 +1,15 @@
 // `kvis run`: DOS programs assembled in the build, run headless as a person
 // would run them, with their output, exit codes, traces and screens checked.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/kvis_client.h"
@@ -163,6 +168,35 @@ TEST(KvisRun, AKvisProgramInAssemblyDrawsAndTracesAsTheCompiledCalls) {
     EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 6) << expected;
     EXPECT_EQ(readWholeFile(trace), expected);
     program_tests::expectMatchesGolden(dir / "drawn.png", "kvis_draw_box.png");
+}
+
+// An endless loop ends on a stop signal as the five programs do: exit code
+// 0, the trace complete. The program makes a file once it runs; the test
+// sends the signal when the file is there (waiting at most a minute for it).
+TEST(KvisRun, AnEndlessLoopEndsOnAStopSignal) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const fs::path dir = withProgram("kvis-endless", "ENDLESS_LOOP.COM");
+        const fs::path trace = dir / "trace.txt";
+        const std::string command = "cd '" + dir.string() + "' && KVIS_DISPLAY=headless KVIS_TRACE='" +
+                                    trace.string() + "' exec '" + testing_support::binaryPath("kvis") +
+                                    "' run ENDLESS_LOOP.COM";
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int waited = 0; waited < 6000 && !fs::exists(dir / "LOOPING"); ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(fs::exists(dir / "LOOPING"));
+        ::kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(fs::exists(trace));
+    }
 }
 
 TEST(KvisRun, WithoutTheDriverThePresenceTestFails) {

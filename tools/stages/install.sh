@@ -35,10 +35,10 @@ prefix="$work/prefix"
 (cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) >"$work/installed.txt"
 
 expected_files=(
-  bin/filepick bin/iconshow bin/bmpshow bin/textdemo bin/drawdemo
+  bin/filepick bin/iconshow bin/bmpshow bin/textdemo bin/drawdemo bin/kvis
   share/kvis/Cursor.f16 share/kvis/images/flower16.bmp
   share/man/man1/filepick.1 share/man/man1/iconshow.1 share/man/man1/bmpshow.1
-  share/man/man1/textdemo.1 share/man/man1/drawdemo.1 share/man/man7/kvis.7
+  share/man/man1/textdemo.1 share/man/man1/drawdemo.1 share/man/man1/kvis.1 share/man/man7/kvis.7
   include/kvis/client/kvis_client.h include/kvis/shell/shell.h include/kvis/shell/console.h
   include/kvis/boot/boot.h
   lib/libkvis_client.a lib/libkvis_demo_shell.a lib/libkvis_boot.a lib/libkvis_driver.a lib/libkvis_machine.a

@@ -7,6 +7,17 @@
 // The sample disk (data/) is drive C for the page's scenarios and the
 // chooser's rows, with the DOS editions in C:\DOS; the generated disks are
 // C with the build's DOS folder as D, for both editions alike.
+//
+// One thing differs by design: drawdemo's random pixels mix in the BIOS
+// tick, and the machine's steady clock follows the work done. A compiled
+// program's tick steps every 64 reads of the clock (21 pixels of drawdemo's
+// three reads each); a DOS program's tick is the timer's, every so many
+// instructions executed (at the default speed about 1,200 pixels of the DOS
+// edition). So once the tick first moves in the pixel phase, the pixels'
+// places and colours differ. Where a run draws the whole pixel phase, the
+// pixel requests are compared by number, every other request line for line,
+// and the screens after the pixels are not compared; the runs whose key
+// ends the pixel phase at its first pixel are compared whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,6 +52,9 @@ struct EditionCase {
     Disk disk;
     std::string script;  // `shot NAME` lines name screenshots to compare
     std::map<std::string, std::string> settings = {};
+    // The pixel phase runs on past the first tick (see above): its pixel
+    // requests are compared by number and these screens not at all.
+    std::vector<std::string> shotsAfterClockPixels = {};
 };
 
 // The case's name in test listings and failures.
@@ -60,7 +74,9 @@ std::vector<EditionCase> pageScenarios() {
         const std::string script = readFile(dir / (std::string(name) + ".txt"));
         const auto at = script.find("#! program ");
         const std::string program = script.substr(at + 11, script.find('\n', at) - at - 11);
-        cases.push_back({std::string("scenario_") + name, program, Disk::Sample, script});
+        EditionCase c{std::string("scenario_") + name, program, Disk::Sample, script};
+        if (program == "drawdemo") c.shotsAfterClockPixels = {"drawdemo_480.png"};
+        cases.push_back(c);
     }
     return cases;
 }
@@ -163,6 +179,23 @@ std::vector<std::string> shotNames(const std::string& script) {
     return names;
 }
 
+const char kPixelRequest[] = "0x64 AH=0B ";
+
+bool isPixelRequest(const std::string& line) {
+    return line.rfind(kPixelRequest, 0) == 0;
+}
+
+std::vector<std::string> withoutPixels(const std::vector<std::string>& trace) {
+    std::vector<std::string> rest;
+    for (const auto& line : trace)
+        if (!isPixelRequest(line)) rest.push_back(line);
+    return rest;
+}
+
+long pixelRequests(const std::vector<std::string>& trace) {
+    return std::count_if(trace.begin(), trace.end(), isPixelRequest);
+}
+
 class EditionsEqual : public testing::TestWithParam<EditionCase> {};
 
 TEST_P(EditionsEqual, TraceScreensOutputAndExitCode) {
@@ -179,17 +212,23 @@ TEST_P(EditionsEqual, TraceScreensOutputAndExitCode) {
     EXPECT_EQ(dos.run.out, compiled.run.out);
     EXPECT_EQ(dos.run.err, compiled.run.err);
     ASSERT_FALSE(compiled.trace.empty() && c.settings.empty()) << "the compiled run traced nothing";
-    const std::size_t common = std::min(dos.trace.size(), compiled.trace.size());
+    const bool clockPixels = !c.shotsAfterClockPixels.empty();
+    const auto compiledTrace = clockPixels ? withoutPixels(compiled.trace) : compiled.trace;
+    const auto dosTrace = clockPixels ? withoutPixels(dos.trace) : dos.trace;
+    const std::size_t common = std::min(dosTrace.size(), compiledTrace.size());
     for (std::size_t i = 0; i < common; ++i) {
-        if (dos.trace[i] != compiled.trace[i]) {
-            ADD_FAILURE() << "trace line " << i + 1 << " differs\n  compiled: " << compiled.trace[i]
-                          << "\n  DOS:      " << dos.trace[i];
+        if (dosTrace[i] != compiledTrace[i]) {
+            ADD_FAILURE() << "trace line " << i + 1 << " differs\n  compiled: " << compiledTrace[i]
+                          << "\n  DOS:      " << dosTrace[i];
             break;
         }
     }
-    EXPECT_EQ(dos.trace.size(), compiled.trace.size()) << "trace lengths";
+    EXPECT_EQ(dosTrace.size(), compiledTrace.size()) << "trace lengths";
+    EXPECT_EQ(pixelRequests(dos.trace), pixelRequests(compiled.trace));
     for (const auto& shot : shotNames(c.script)) {
         SCOPED_TRACE(shot);
+        const auto& skipped = c.shotsAfterClockPixels;
+        if (std::find(skipped.begin(), skipped.end(), shot) != skipped.end()) continue;
         testing_support::RgbImage a, b;
         ASSERT_TRUE(testing_support::readPng((compiled.shots / shot).string(), a))
             << "no compiled screenshot";

@@ -3,17 +3,6 @@
  * no texts, and BP is not set. */
 #include "client/dos/kvis_request.h"
 
-void kvPutPixel(int x, int y, int colour, int extra) {
-    struct KvRequest r;
-    KV_START(r);
-    KV_AH(r, KV_SERVICE_PUT_PIXEL);
-    KV_BX(r, x);
-    KV_CX(r, y);
-    KV_SI(r, colour);
-    KV_ES(r, extra);
-    kvRaise(&r);
-}
-
 void kvService0C(int first, int second, KvResultRecord record) {
     struct KvRequest r;
     KV_START(r);
@@ -72,3 +61,26 @@ void kvService11(int first, int second, int third, int fourth, int fifth, int si
     KV_ES(r, sixth);
     kvRaise(&r);
 }
+
+/* kvPutPixel, the request a drawing loop makes for every pixel, goes
+ * straight to the registers: AH = 0x0B (AL keeps what it held), x -> BX,
+ * y -> CX, colour -> SI, extra -> ES; nothing is read back. */
+#asm
+.text
+export _kvPutPixel
+_kvPutPixel:
+  push bp
+  mov bp,sp
+  push si
+  push es
+  mov ah,#$0B
+  mov bx,[bp+4]
+  mov cx,[bp+6]
+  mov si,[bp+8]
+  mov es,[bp+10]
+  int #$64
+  pop es
+  pop si
+  pop bp
+  ret
+#endasm

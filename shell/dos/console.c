@@ -135,11 +135,7 @@ void waitTicks(int count, int multiplier) {
 }
 
 int keyPressed(void) {
-    struct PcRegisters r;
-    pcClear(&r);
-    r.ax = 0x0B00;
-    pcInterrupt(PC_DOS, &r);
-    return (r.ax & 0xFF) != 0 ? -1 : 0;
+    return pcKeyWaiting() != 0 ? -1 : 0;
 }
 
 static unsigned randomA = 0x350B;
@@ -147,7 +143,7 @@ static unsigned randomB = 0x6068;
 static unsigned randomC = 0x7AB7;
 
 int randomUpTo(int limit) {
-    unsigned t = (unsigned)(biosTicks() & 0xFFFF);
+    unsigned t = pcTickLow();
     unsigned tLow = ((t & 0xFF) + (randomA >> 8)) & 0xFF;
     unsigned tHigh = ((t >> 8) + (randomC & 0xFF)) & 0xFF;
     unsigned a, b, x, c;

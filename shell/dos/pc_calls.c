@@ -83,6 +83,20 @@ _pcInterrupt:
   pop bp
   ret
 
+export _pcTickLow
+_pcTickLow:
+  mov ah,#$00
+  int #$1A
+  mov ax,dx
+  ret
+
+export _pcKeyWaiting
+_pcKeyWaiting:
+  mov ah,#$0B
+  int #$21
+  xor ah,ah
+  ret
+
 export _pcCodeSegment
 _pcCodeSegment:
   mov ax,cs

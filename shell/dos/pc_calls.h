@@ -26,6 +26,11 @@ void pcWriteFar(unsigned segment, unsigned offset, int value);
 /* The program's code segment: a .COM program's PSP (bcc's small model puts
  * the data segment, with the stack at its top, above the code). */
 unsigned pcCodeSegment(void);
+/* The two services of drawdemo's loop, each one interrupt with no record:
+ * the low word of the BIOS tick count (INT 1Ah, 00h) and whether a key is
+ * waiting (INT 21h, 0Bh: 0xFF when one is, else 0). */
+unsigned pcTickLow(void);
+int pcKeyWaiting(void);
 /* A fresh record: every word 0, ES the data segment. */
 void pcClear(struct PcRegisters* registers);
 

@@ -4,8 +4,9 @@
 # whole runs, in the same session):
 #   drawdemo   the five passes of the pixel phase (160,005 pixels) and the
 #              start-up; target: the DOS edition within 3x of the compiled
-#   filepick   entering a directory of 10,000 entries, as the run that
-#              enters it less the run that does not; target: within 1.5x
+#   filepick   entering a directory of 10,000 entries (ten times, back up
+#              with [..] between), as the run that enters it less the run
+#              that does not, a tenth; target: within 1.5x
 # Needs build/ with kvis and the DOS editions (bcc). Prints the medians,
 # their ratios and the core count.
 set -euo pipefail
@@ -24,7 +25,8 @@ printf 'pick 220 160 1\nshot %s/end.png\nkey SPACE\n' "$scratch" >"$scratch/draw
 # filepick: into BIG (row 1 of C's root) or straight to OK.
 mkdir -p "$scratch/disk/BIG"
 (cd "$scratch/disk/BIG" && seq -f 'N%05g.DAT' 0 9999 | xargs touch)
-printf 'pick 220 160 1\npick 220 120 1\npress 120 425\n' >"$scratch/enter.txt"
+{ echo 'pick 220 160 1'; for _ in 1 2 3 4 5 6 7 8 9 10; do echo 'pick 220 120 1'; echo 'pick 220 120 2'; done
+  echo 'press 120 425'; } >"$scratch/enter.txt"
 printf 'pick 220 160 1\npress 120 425\n' >"$scratch/stay.txt"
 
 common="KVIS_DISPLAY=headless KVIS_CLOCK=steady KVIS_SPEED=max KVIS_HOME=$PWD/data"
@@ -45,8 +47,8 @@ draw = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results
 pick = {r["command"]: r["median"] for r in json.load(open(sys.argv[2]))["results"]}
 print(f"drawdemo run: compiled {draw['compiled']:.3f} s, DOS {draw['dos']:.3f} s, "
       f"ratio {draw['dos'] / draw['compiled']:.2f} (target 3)")
-ce = pick["compiled-enter"] - pick["compiled-stay"]
-de = pick["dos-enter"] - pick["dos-stay"]
+ce = (pick["compiled-enter"] - pick["compiled-stay"]) / 10
+de = (pick["dos-enter"] - pick["dos-stay"]) / 10
 print(f"filepick entering 10,000 entries: compiled {ce * 1000:.1f} ms, DOS {de * 1000:.1f} ms, "
       f"ratio {de / ce if ce > 0 else float('nan'):.2f} (target 1.5)")
 print(f"medians of {sys.argv[3]} cores' host; whole runs")

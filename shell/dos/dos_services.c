@@ -69,22 +69,35 @@ void dosFindFirst(const char* pattern, unsigned mask) {
     pcInterrupt(PC_DOS, &r);
 }
 
-void dosFindNext(void) {
-    struct PcRegisters r;
-    pcClear(&r);
-    r.ax = 0x4F00;
-    pcInterrupt(PC_DOS, &r);
-}
+/* A listing asks for the next name and its attributes once an entry, up to
+ * 500 times in a row: these two go straight to their registers. */
+#asm
+.text
+export _dosFindNext
+_dosFindNext:
+  mov ah,#$4F
+  int #$21
+  ret
 
-unsigned dosGetFileAttributes(const char* name, int* failed) {
-    struct PcRegisters r;
-    pcClear(&r);
-    r.ax = 0x4300;
-    r.dx = (unsigned)name;
-    pcInterrupt(PC_DOS, &r);
-    *failed = r.carry ? 1 : 0;
-    return r.carry ? 0 : r.cx;
-}
+; dosGetFileAttributes(name, failed): CX on success, *failed = CF.
+export _dosGetFileAttributes
+_dosGetFileAttributes:
+  push bp
+  mov bp,sp
+  mov dx,[bp+4]
+  mov ax,#$4300
+  int #$21
+  sbb ax,ax
+  neg ax
+  mov bx,[bp+6]
+  mov [bx],ax
+  jz .attrok
+  xor cx,cx
+.attrok:
+  mov ax,cx
+  pop bp
+  ret
+#endasm
 
 unsigned long biosTicks(void) {
     struct PcRegisters r;

@@ -1,5 +1,6 @@
 // INT 21h: drives (0Eh, 19h), vectors (25h, 35h), date and time (2Ah-2Dh),
 // the version (30h) and Ctrl+Break checking (33h).
+#include <algorithm>
 #include <ctime>
 
 #include "machine/dos/dos_files.h"
@@ -13,6 +14,24 @@ namespace {
 // The date the steady clock shows, so that every run sees the same one.
 constexpr int kSteadyYear = 1994, kSteadyMonth = 6, kSteadyDay = 1;
 constexpr std::uint8_t kLastDrive = 26;  // LASTDRIVE=Z
+// The BIOS data area's timer count and midnight flag, which the timer
+// interrupt keeps: DOS's clock reads and sets the time there.
+constexpr std::uint16_t kBiosData = 0x0040;
+constexpr std::uint16_t kTickCount = 0x6C;
+constexpr std::uint16_t kMidnightFlag = 0x70;
+
+std::uint32_t biosTicks(const Memory& memory) {
+    return static_cast<std::uint32_t>(memory.read16(kBiosData, kTickCount)) |
+           static_cast<std::uint32_t>(memory.read16(kBiosData, kTickCount + 2)) << 16;
+}
+
+// A midnight the timer passed moves DOS's date on a day; DOS takes the
+// flag, as the BIOS hands it out once.
+void takeMidnight(DosKernel::Impl& k) {
+    if (k.memory.read8(kBiosData, kMidnightFlag) == 0) return;
+    k.memory.write8(kBiosData, kMidnightFlag, 0);
+    ++k.dayOffset;
+}
 
 // Days since 1 January 1970 of a civil date (proleptic Gregorian).
 std::int32_t daysFromCivil(int year, int month, int day) {
@@ -45,8 +64,8 @@ bool validDate(int year, int month, int day) {
     return civilFromDays(daysFromCivil(year, month, day)).month == month;
 }
 
-std::int32_t machineToday(const Machine& machine) {
-    if (const_cast<Machine&>(machine).clock().kind() == ClockKind::Steady)
+std::int32_t machineToday(Machine& machine) {
+    if (machine.clock().kind() == ClockKind::Steady)
         return daysFromCivil(kSteadyYear, kSteadyMonth, kSteadyDay);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -61,6 +80,7 @@ std::int64_t ticksOfTime(int hour, int minute, int second, int hundredths) {
 }
 
 void getDate(DosKernel::Impl& k, CpuState& s) {
+    takeMidnight(k);
     const std::int32_t days = machineToday(k.machine) + k.dayOffset;
     const CivilDate date = civilFromDays(days);
     s.setReg16(kECX, static_cast<std::uint16_t>(date.year));
@@ -80,9 +100,9 @@ void setDate(DosKernel::Impl& k, CpuState& s) {
 }
 
 void getTime(DosKernel::Impl& k, CpuState& s) {
+    takeMidnight(k);
     const std::int64_t day = Clock::kTicksPerDay;
-    const std::int64_t ticks =
-        ((static_cast<std::int64_t>(k.machine.readTicks()) + k.tickOffset) % day + day) % day;
+    const std::int64_t ticks = static_cast<std::int64_t>(biosTicks(k.memory)) % day;
     const std::int64_t centiseconds = ticks * 8'640'000 / day;
     s.setReg8(5, static_cast<std::uint8_t>(centiseconds / 360000));
     s.setReg8(1, static_cast<std::uint8_t>(centiseconds / 6000 % 60));
@@ -96,8 +116,10 @@ void setTime(DosKernel::Impl& k, CpuState& s) {
         s.setReg8(0, 0xFF);
         return;
     }
-    k.tickOffset =
-        ticksOfTime(hour, minute, second, hundredths) - static_cast<std::int64_t>(k.machine.readTicks());
+    const auto ticks = static_cast<std::uint32_t>(
+        std::min<std::int64_t>(ticksOfTime(hour, minute, second, hundredths), Clock::kTicksPerDay - 1));
+    k.memory.write16(kBiosData, kTickCount, static_cast<std::uint16_t>(ticks));
+    k.memory.write16(kBiosData, kTickCount + 2, static_cast<std::uint16_t>(ticks >> 16));
     s.setReg8(0, 0);
 }
 

@@ -49,10 +49,9 @@ struct DosKernel::Impl {
     std::string consolePending;
     // The scan code an extended key gives on the read after its 0.
     std::optional<std::uint8_t> pendingScan;
-    // The date and time set by 2Bh / 2Dh, as days and ticks from the
-    // machine's own; none set: the machine's clock as it is.
+    // Days from the machine's date to DOS's: a date set by 2Bh, and the
+    // midnights the timer passed since.
     std::int32_t dayOffset = 0;
-    std::int64_t tickOffset = 0;
 
     // A parent suspended in 4Bh: its registers at the call, its PSP and DTA.
     struct Parent {

@@ -59,6 +59,21 @@ TEST(EntryPoints, AVectorWrittenSinceItsLastLookupLeadsToItsNewTarget) {
     }
 }
 
+TEST(EntryPoints, EachRequestIsAFixedAmountOfTheMachinesWork) {
+    Machine& m = testing_support::bootHeadless(testing_support::headlessSettings(), false);
+    Calls calls;
+    m.registerEntryPoint(0x0900, 0x0000, first, &calls, oneShape);
+    m.memory().write16(0, kDriverVector * 4, 0x0000);
+    m.memory().write16(0, kDriverVector * 4 + 2, 0x0900);
+    const std::uint64_t before = m.work();
+    Registers regs;
+    m.interrupt(kDriverVector, regs);
+    m.callEntryPoint(0, regs);
+    EXPECT_EQ(m.work() - before, 2 * Machine::kInstructionsPerCall);
+    m.addWork(12345);
+    EXPECT_EQ(m.work() - before, 2 * Machine::kInstructionsPerCall + 12345);
+}
+
 TEST(EntryPoints, ADriverRequestFromATrapIsCountedAndTraced) {
     const std::string trace = ::testing::TempDir() + "entry_points_trace.txt";
     Settings s = testing_support::headlessSettings();

@@ -101,19 +101,48 @@ TEST_F(Kernel, SetDateTakesValidDatesOnly) {
     }
 }
 
-TEST_F(Kernel, TimeFollowsTheTicksAndASetTime) {
-    call(0x2C00);
-    // The steady clock starts at tick 786432, which DOS's 18.2 ticks a
-    // second make 11:59:55.
-    EXPECT_EQ(state.reg16(kECX), 0x0B3B);
-    EXPECT_EQ(state.reg8(6), 55);
+void setBiosTicks(Memory& memory, std::uint32_t ticks) {
+    memory.write16(0x40, 0x6C, static_cast<std::uint16_t>(ticks));
+    memory.write16(0x40, 0x6E, static_cast<std::uint16_t>(ticks >> 16));
+}
+
+TEST_F(Kernel, TimeIsTheBiosTickCount) {
+    struct Case {
+        std::uint32_t ticks;
+        std::uint16_t cx, dx;  // hours:minutes, seconds:hundredths
+    };
+    const Case cases[] = {
+        {0, 0x0000, 0x0000},
+        {786432, 0x0B3B, 0x3710},    // 11:59:55.16, at 18.2 ticks a second
+        {0x1800AF, 0x173B, 0x3B5E},  // the last tick of the day: 23:59:59.94
+    };
+    for (const Case& c : cases) {
+        setBiosTicks(memory(), c.ticks);
+        call(0x2C00);
+        EXPECT_EQ(state.reg16(kECX), c.cx) << c.ticks;
+        EXPECT_EQ(state.reg16(kEDX), c.dx) << c.ticks;
+    }
+}
+
+TEST_F(Kernel, SetTimeTakesValidTimesOnlyAndSetsTheTicks) {
     EXPECT_EQ(call(0x2D00, 0, 0x1817, 0).reg8(0), 0xFF) << "hour 24";
     EXPECT_EQ(call(0x2D00, 0, 0x0A3C, 0).reg8(0), 0xFF) << "minute 60";
+    EXPECT_EQ(call(0x2D00, 0, 0x0A00, 0x3C00).reg8(0), 0xFF) << "second 60";
     EXPECT_EQ(call(0x2D00, 0, 0x0A00, 0x0064).reg8(0), 0xFF) << "hundredths 100";
     EXPECT_EQ(call(0x2D00, 0, 0x172A, 0x1E00).reg8(0), 0) << "23:42:30.00";
+    EXPECT_EQ(memory().read16(0x40, 0x6E), 0x0017) << "the BIOS count holds the time";
     call(0x2C00);
     EXPECT_EQ(state.reg16(kECX), 0x172A);
-    EXPECT_EQ(state.reg8(6), 0x1E) << "the seconds, the same tick on";
+    EXPECT_EQ(state.reg8(6), 30) << "read back from its tick: never before the time set";
+}
+
+TEST_F(Kernel, AMidnightTheTimerPassedMovesTheDateOnOnce) {
+    memory().write8(0x40, 0x70, 1);
+    call(0x2A00);
+    EXPECT_EQ(state.reg16(kEDX), 0x0602) << "2 June";
+    EXPECT_EQ(memory().read8(0x40, 0x70), 0) << "DOS took the flag";
+    call(0x2A00);
+    EXPECT_EQ(state.reg16(kEDX), 0x0602);
 }
 
 }  // namespace

@@ -54,7 +54,9 @@ TEST_F(Arena, AllocationFailsWithTheLargestFreeBlock) {
         blocks.reset(kFirst, kTop);
         std::uint16_t segment = 0, largest = 0;
         EXPECT_EQ(blocks.allocate(c.request, 0x500, segment, largest), c.error) << std::hex << c.request;
-        if (c.error != 0) EXPECT_EQ(largest, c.largest) << std::hex << c.request;
+        if (c.error != 0) {
+            EXPECT_EQ(largest, c.largest) << std::hex << c.request;
+        }
         EXPECT_TRUE(blocks.intact());
     }
 }

@@ -158,6 +158,8 @@ TEST(RealModeRun, TheTimerCountsTicksInTheBiosDataArea) {
                                                    0xC3, 0x03, 0x39, 0x1E, 0x6C, 0x00, 0x75, 0xFA} +
                              exitWith(3));
     EXPECT_EQ(out.exitCode, 3) << out.err;
+    EXPECT_GE(pc().work(), 2 * RealModeRun::instructionsPerTick(kDefaultInstructionsPerMs))
+        << "the instructions that made the ticks are the machine's work";
 }
 
 TEST(RealModeRun, FaultsEndTheRunWithOneLine) {

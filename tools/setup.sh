@@ -15,6 +15,7 @@ packages=(
   jwm x11-utils libx11-dev            # a window manager for them (the soak closes windows through it); X errors handled by the window
   clang-format                        # the format check
   nasm                                # the processor tests written in assembly
+  libunicorn-dev libx86emu-dev        # reference cores the processor is compared with
   clang libclang-rt-14-dev            # the fuzz harnesses (libFuzzer)
   hyperfine                           # the benchmark of building against the installed kit
   nasm                                # the DOS test programs (assembled with -f bin)

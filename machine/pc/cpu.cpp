@@ -12,7 +12,10 @@ namespace machine {
 Cpu::Cpu(Memory& memory, CpuHost& host) : memory_(memory), host_(host) {}
 
 Cpu::RunResult Cpu::run(std::uint64_t budget) {
-    return CpuExecutor(*this).run(budget);
+    CpuExecutor executor(*this);
+    Cpu::RunResult result = executor.run(budget);
+    executor.finish();
+    return result;
 }
 
 void Cpu::requestInterrupt(std::uint8_t vector) {
@@ -22,7 +25,10 @@ void Cpu::requestInterrupt(std::uint8_t vector) {
 }
 
 void Cpu::interrupt(std::uint8_t vector) {
-    if (!CpuExecutor(*this).enterInterrupt(vector, state_.ip())) {
+    CpuExecutor executor(*this);
+    if (executor.enterInterrupt(vector, state_.ip())) {
+        executor.syncOut();
+    } else {
         fault_ = {CpuFault::StackWrap, state_.sreg[kCS], state_.ip()};
         faultPending_ = true;
     }
@@ -45,58 +51,20 @@ bool CpuExecutor::enterInterrupt(std::uint8_t vector, std::uint32_t returnIp) {
 
 void CpuExecutor::exception(std::uint8_t vector) {
     if (!enterInterrupt(vector, startIp_)) return fault(CpuFault::StackWrap);
-    softInterrupt_ = true;
-    csBase_ = segBase(kCS);
+    softInterrupt_ = attention_ = true;
     ip_ = s_.eip;
+    csChanged();
 }
 
 void CpuExecutor::softwareInterrupt(std::uint8_t vector) {
     if (!enterInterrupt(vector, ip_)) return fault(CpuFault::StackWrap);
-    softInterrupt_ = true;
-    csBase_ = segBase(kCS);
+    softInterrupt_ = attention_ = true;
     ip_ = s_.eip;
+    csChanged();
 }
 
-bool CpuExecutor::condition(int cc) const {
-    std::uint32_t f = s_.eflags;
-    bool sfNotOf = ((f & kFlagSF) != 0) != ((f & kFlagOF) != 0);
-    bool r;
-    switch (cc >> 1) {
-        case 0:
-            r = f & kFlagOF;
-            break;
-        case 1:
-            r = f & kFlagCF;
-            break;
-        case 2:
-            r = f & kFlagZF;
-            break;
-        case 3:
-            r = f & (kFlagCF | kFlagZF);
-            break;
-        case 4:
-            r = f & kFlagSF;
-            break;
-        case 5:
-            r = f & kFlagPF;
-            break;
-        case 6:
-            r = sfNotOf;
-            break;
-        default:
-            r = (f & kFlagZF) || sfNotOf;
-            break;
-    }
-    return r != ((cc & 1) != 0);
-}
-
-void CpuExecutor::decodeModRM() {
-    std::uint32_t m = fetch8();
-    mod_ = static_cast<int>(m >> 6);
-    reg_ = static_cast<int>((m >> 3) & 7);
-    rm_ = static_cast<int>(m & 7);
+void CpuExecutor::decodeAddress() {
     eaBaseIsEsp_ = false;
-    if (mod_ == 3) return;
     const std::uint32_t* g = s_.gpr;
     std::uint32_t off = 0;
     int seg = kDS;
@@ -166,9 +134,10 @@ void CpuExecutor::trapCallback() {
     fetch8();  // the 38h that marks the trap
     auto number = static_cast<std::uint16_t>(fetch16());
     s_.eip = ip_;
+    syncOut();
     cpu_.host_.callback(cpu_, number);
-    csBase_ = segBase(kCS);
-    ip_ = s_.eip & 0xFFFF;
+    syncIn();
+    attention_ = true;  // the service may have stopped the run
 }
 
 void CpuExecutor::loadFarPointer(int seg) {
@@ -185,6 +154,36 @@ void CpuExecutor::loadFarPointer(int seg) {
     }
 }
 
+// The six forms of one arithmetic row (r/m,reg; reg,r/m; acc,imm in bytes
+// and words), with the operation known when compiling.
+#define ARITHMETIC_ROW(op)                                             \
+    case (op)*8 + 0:                                                   \
+        arithmeticForm<8, op>(0);                                      \
+        break;                                                         \
+    case (op)*8 + 2:                                                   \
+        arithmeticForm<8, op>(1);                                      \
+        break;                                                         \
+    case (op)*8 + 4:                                                   \
+        arithmeticForm<8, op>(2);                                      \
+        break;                                                         \
+    case (op)*8 + 1:                                                   \
+        op32_ ? arithmeticForm<32, op>(0) : arithmeticForm<16, op>(0); \
+        break;                                                         \
+    case (op)*8 + 3:                                                   \
+        op32_ ? arithmeticForm<32, op>(1) : arithmeticForm<16, op>(1); \
+        break;                                                         \
+    case (op)*8 + 5:                                                   \
+        op32_ ? arithmeticForm<32, op>(2) : arithmeticForm<16, op>(2); \
+        break
+
+// A short conditional jump, its condition known when compiling.
+#define SHORT_JUMP(cc)                             \
+    case 0x70 + (cc): {                            \
+        std::uint32_t d = fetchSigned8();          \
+        if (conditionHolds<cc>()) relativeJump(d); \
+        break;                                     \
+    }
+
 // One case label for each of eight consecutive opcodes.
 #define CASE8(first)  \
     case (first):     \
@@ -197,149 +196,94 @@ void CpuExecutor::loadFarPointer(int seg) {
     case (first) + 7
 
 Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
-    Cpu::RunResult result;
+    // Counted in a local, so that it stays in a register.
+    std::uint64_t executed = 0;
+    ip_ = s_.eip & 0xFFFF;
+    csChanged();
     cpu_.stopRequested_ = false;
     if (cpu_.faultPending_) {
         cpu_.faultPending_ = false;
-        result.stop = CpuStop::Fault;
-        return result;
+        return {executed, CpuStop::Fault};
     }
     cpu_.fault_ = {};
-    while (result.executed < budget) {
-        // Instruction boundary: a hardware interrupt, unless the last
-        // instruction holds it off for one more.
-        bool shadow = cpu_.interruptShadow_;
-        cpu_.interruptShadow_ = false;
-        if (cpu_.pendingCount_ && !shadow && (s_.eflags & kFlagIF)) {
-            std::uint8_t vector = cpu_.pending_[0];
-            if (!enterInterrupt(vector, s_.eip & 0xFFFF)) {
-                cpu_.fault_ = {CpuFault::StackWrap, s_.sreg[kCS], s_.ip()};
-                result.stop = CpuStop::Fault;
-                return result;
+    if (cpu_.interruptShadow_ || cpu_.pendingCount_ || (s_.eflags & kFlagTF)) boundaryWork_ = true;
+    while (executed < budget) {
+        startIp_ = ip_;
+        bool trapAfter = false;
+        if (boundaryWork_) [[unlikely]] {
+            // A hardware interrupt, unless the last instruction holds it off
+            // for one more; code in the vector table; single-stepping.
+            bool shadow = cpu_.interruptShadow_;
+            cpu_.interruptShadow_ = false;
+            if (cpu_.pendingCount_ && !shadow && (s_.eflags & kFlagIF)) {
+                std::uint8_t vector = cpu_.pending_[0];
+                if (!enterInterrupt(vector, ip_)) {
+                    cpu_.fault_ = {CpuFault::StackWrap, s_.sreg[kCS], static_cast<std::uint16_t>(ip_)};
+                    return {executed, CpuStop::Fault};
+                }
+                --cpu_.pendingCount_;
+                for (int i = 0; i < cpu_.pendingCount_; ++i) cpu_.pending_[i] = cpu_.pending_[i + 1];
+                startIp_ = ip_ = s_.eip & 0xFFFF;
+                csChanged();
             }
-            --cpu_.pendingCount_;
-            for (int i = 0; i < cpu_.pendingCount_; ++i) cpu_.pending_[i] = cpu_.pending_[i + 1];
+            if (((csBase_ + ip_) & kAddressMask) < 0x400) {
+                cpu_.fault_ = {CpuFault::VectorTable, s_.sreg[kCS], static_cast<std::uint16_t>(ip_)};
+                return {executed, CpuStop::Fault};
+            }
+            // After an SS load the trap waits for the next instruction too.
+            trapAfter = (s_.eflags & kFlagTF) != 0;
+            if (trapAfter) attention_ = true;
+            boundaryWork_ = cpu_.pendingCount_ || (s_.eflags & kFlagTF) || csNearVectorTable();
         }
-
-        csBase_ = segBase(kCS);
-        startIp_ = ip_ = s_.eip & 0xFFFF;
-        if (((csBase_ + ip_) & kAddressMask) < 0x400) {
-            cpu_.fault_ = {CpuFault::VectorTable, s_.sreg[kCS], static_cast<std::uint16_t>(ip_)};
-            result.stop = CpuStop::Fault;
-            return result;
-        }
-        const bool trapAfter = (s_.eflags & kFlagTF) && !shadow;
-        segOverride_ = -1;
-        op32_ = a32_ = false;
-        rep_ = 0;
-        softInterrupt_ = false;
-        extraIterations_ = 0;
 
         std::uint32_t& flags = s_.eflags;
         std::uint8_t opcode;
         int prefixes = 0;
-        for (;;) {
-            opcode = fetch8();
-            switch (opcode) {
-                case 0x26:
-                    segOverride_ = kES;
-                    break;
-                case 0x2E:
-                    segOverride_ = kCS;
-                    break;
-                case 0x36:
-                    segOverride_ = kSS;
-                    break;
-                case 0x3E:
-                    segOverride_ = kDS;
-                    break;
-                case 0x64:
-                    segOverride_ = kFS;
-                    break;
-                case 0x65:
-                    segOverride_ = kGS;
-                    break;
-                case 0x66:
-                    op32_ = true;
-                    break;
-                case 0x67:
-                    a32_ = true;
-                    break;
-                case 0xF0:
-                    break;  // LOCK: one processor, nothing to lock against
-                case 0xF2:
-                case 0xF3:
-                    rep_ = opcode;
-                    break;
-                default:
-                    goto decoded;
-            }
-            if (++prefixes > 14) {  // past the 15-byte limit of an instruction
-                fault(CpuFault::UndefinedOpcode);
-                goto finished;
-            }
-        }
-    decoded:
-        amask_ = a32_ ? 0xFFFFFFFFu : 0xFFFFu;
-        iterationLimit_ = trapAfter ? 1 : budget - result.executed;
-
+    nextByte:
+        opcode = fetch8();
         switch (opcode) {
-            // ---- arithmetic rows 00h-3Fh: ADD OR ADC SBB AND SUB XOR CMP
-            case 0x00:
-            case 0x08:
-            case 0x10:
-            case 0x18:
-            case 0x20:
-            case 0x28:
-            case 0x30:
-            case 0x38:
-            case 0x02:
-            case 0x0A:
-            case 0x12:
-            case 0x1A:
-            case 0x22:
-            case 0x2A:
-            case 0x32:
-            case 0x3A:
-            case 0x04:
-            case 0x0C:
-            case 0x14:
-            case 0x1C:
-            case 0x24:
-            case 0x2C:
-            case 0x34:
-            case 0x3C:
-                arithmeticForm<8>(opcode >> 3, opcode & 7);
-                break;
-            case 0x01:
-            case 0x09:
-            case 0x11:
-            case 0x19:
-            case 0x21:
-            case 0x29:
-            case 0x31:
-            case 0x39:
-            case 0x03:
-            case 0x0B:
-            case 0x13:
-            case 0x1B:
-            case 0x23:
-            case 0x2B:
-            case 0x33:
-            case 0x3B:
-            case 0x05:
-            case 0x0D:
-            case 0x15:
-            case 0x1D:
-            case 0x25:
-            case 0x2D:
-            case 0x35:
-            case 0x3D:
-                if (op32_)
-                    arithmeticForm<32>(opcode >> 3, opcode & 7);
-                else
-                    arithmeticForm<16>(opcode >> 3, opcode & 7);
-                break;
+            // ---- prefixes: note what they say and go on with the next byte
+            case 0x26:
+                segOverride_ = kES;
+                goto prefix;
+            case 0x2E:
+                segOverride_ = kCS;
+                goto prefix;
+            case 0x36:
+                segOverride_ = kSS;
+                goto prefix;
+            case 0x3E:
+                segOverride_ = kDS;
+                goto prefix;
+            case 0x64:
+                segOverride_ = kFS;
+                goto prefix;
+            case 0x65:
+                segOverride_ = kGS;
+                goto prefix;
+            case 0x66:
+                op32_ = true;
+                goto prefix;
+            case 0x67:
+                a32_ = true;
+                amask_ = 0xFFFFFFFFu;
+                goto prefix;
+            case 0xF0:
+                goto prefix;  // LOCK: one processor, nothing to lock against
+            case 0xF2:
+            case 0xF3:
+                rep_ = opcode;
+                goto prefix;
+
+                // ---- arithmetic rows 00h-3Fh: ADD OR ADC SBB AND SUB XOR CMP
+                ARITHMETIC_ROW(0);
+                ARITHMETIC_ROW(1);
+                ARITHMETIC_ROW(2);
+                ARITHMETIC_ROW(3);
+                ARITHMETIC_ROW(4);
+                ARITHMETIC_ROW(5);
+                ARITHMETIC_ROW(6);
+                ARITHMETIC_ROW(7);
 
             // ---- segment registers on the stack
             case 0x06:
@@ -365,7 +309,7 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
                     break;
                 }
                 s_.sreg[opcode >> 3] = static_cast<std::uint16_t>(op32_ ? pop<32>() : pop<16>());
-                if (opcode == 0x17) cpu_.interruptShadow_ = true;
+                if (opcode == 0x17) cpu_.interruptShadow_ = boundaryWork_ = stackLoaded_ = attention_ = true;
                 break;
             }
             case 0x0F:
@@ -495,6 +439,7 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
             case 0xAA:
             case 0xAC:
             case 0xAE:
+                iterationLimit_ = trapAfter ? 1 : budget - executed;
                 stringOp<8>(opcode);
                 break;
             case 0x6D:
@@ -504,33 +449,30 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
             case 0xAB:
             case 0xAD:
             case 0xAF:
+                iterationLimit_ = trapAfter ? 1 : budget - executed;
                 if (op32_)
                     stringOp<32>(opcode);
                 else
                     stringOp<16>(opcode);
                 break;
 
-            // ---- short conditional jumps
-            case 0x70:
-            case 0x71:
-            case 0x72:
-            case 0x73:
-            case 0x74:
-            case 0x75:
-            case 0x76:
-            case 0x77:
-            case 0x78:
-            case 0x79:
-            case 0x7A:
-            case 0x7B:
-            case 0x7C:
-            case 0x7D:
-            case 0x7E:
-            case 0x7F: {
-                std::uint32_t d = fetchSigned8();
-                if (condition(opcode & 0xF)) relativeJump(d);
-                break;
-            }
+                // ---- short conditional jumps
+                SHORT_JUMP(0x0);
+                SHORT_JUMP(0x1);
+                SHORT_JUMP(0x2);
+                SHORT_JUMP(0x3);
+                SHORT_JUMP(0x4);
+                SHORT_JUMP(0x5);
+                SHORT_JUMP(0x6);
+                SHORT_JUMP(0x7);
+                SHORT_JUMP(0x8);
+                SHORT_JUMP(0x9);
+                SHORT_JUMP(0xA);
+                SHORT_JUMP(0xB);
+                SHORT_JUMP(0xC);
+                SHORT_JUMP(0xD);
+                SHORT_JUMP(0xE);
+                SHORT_JUMP(0xF);
 
             // ---- the immediate group; 82h is the 8086's alias of 80h
             case 0x80:
@@ -638,7 +580,7 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
                     break;
                 }
                 s_.sreg[reg_] = static_cast<std::uint16_t>(readRM<16>());
-                if (reg_ == kSS) cpu_.interruptShadow_ = true;
+                if (reg_ == kSS) cpu_.interruptShadow_ = boundaryWork_ = stackLoaded_ = attention_ = true;
                 break;
             case 0x8F: {
                 decodeModRM();
@@ -1057,7 +999,7 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
                 softwareInterrupt(1);
                 break;  // ICEBP: INT 1 in one byte (80386)
             case 0xF4:
-                halted_ = true;
+                halted_ = attention_ = true;
                 break;
             case 0xF5:
                 flags ^= kFlagCF;
@@ -1083,7 +1025,7 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
                 flags &= ~static_cast<std::uint32_t>(kFlagIF);
                 break;
             case 0xFB:
-                if (!(flags & kFlagIF)) cpu_.interruptShadow_ = true;
+                if (!(flags & kFlagIF)) cpu_.interruptShadow_ = boundaryWork_ = true;
                 flags |= kFlagIF;
                 break;
             case 0xFC:
@@ -1185,44 +1127,63 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
                 break;
         }
 
-    finished:
-        if (faulted_) {
-            // The instruction did not happen: report it where it starts.
-            s_.eip = startIp_;
-            cpu_.fault_ = {faultKind_, s_.sreg[kCS], static_cast<std::uint16_t>(startIp_)};
-            faulted_ = false;
-            halted_ = false;
-            result.stop = CpuStop::Fault;
-            return result;
+    instructionDone:
+        ++executed;
+        if (attention_) [[unlikely]] {
+            attention_ = false;
+            // A prefix always asks for attention: the next instruction starts without.
+            segOverride_ = -1;
+            op32_ = a32_ = false;
+            rep_ = 0;
+            amask_ = 0xFFFF;
+            if (faulted_) {
+                // The instruction did not happen: report it where it starts.
+                ip_ = startIp_;
+                --executed;
+                cpu_.fault_ = {faultKind_, s_.sreg[kCS], static_cast<std::uint16_t>(startIp_)};
+                faulted_ = softInterrupt_ = halted_ = false;
+                extraIterations_ = 0;
+                return {executed, CpuStop::Fault};
+            }
+            executed += extraIterations_;
+            extraIterations_ = 0;
+            bool trapped = false;
+            if (trapAfter && !softInterrupt_ && !stackLoaded_) {
+                if (!enterInterrupt(1, ip_)) {
+                    cpu_.fault_ = {CpuFault::StackWrap, s_.sreg[kCS], static_cast<std::uint16_t>(ip_)};
+                    return {executed, CpuStop::Fault};
+                }
+                ip_ = s_.eip & 0xFFFF;
+                csChanged();
+                trapped = true;
+            }
+            softInterrupt_ = stackLoaded_ = false;
+            if (halted_) {
+                halted_ = false;
+                // An interrupt already waiting (or the single-step trap) ends the halt at once.
+                if (!trapped && !(cpu_.pendingCount_ && (s_.eflags & kFlagIF))) {
+                    return {executed, CpuStop::Halted};
+                }
+            }
+            if (cpu_.stopRequested_) {
+                return {executed, CpuStop::Stopped};
+            }
         }
-        s_.eip = ip_;
-        result.executed += 1 + extraIterations_;
+        continue;
 
-        bool trapped = false;
-        if (trapAfter && !softInterrupt_ && !cpu_.interruptShadow_) {
-            if (!enterInterrupt(1, ip_)) {
-                cpu_.fault_ = {CpuFault::StackWrap, s_.sreg[kCS], s_.ip()};
-                result.stop = CpuStop::Fault;
-                return result;
-            }
-            trapped = true;
+    prefix:
+        attention_ = true;
+        if (++prefixes > 14) {  // past the 15-byte limit of an instruction
+            fault(CpuFault::UndefinedOpcode);
+            goto instructionDone;
         }
-        if (halted_) {
-            halted_ = false;
-            // An interrupt already waiting (or the single-step trap) ends the halt at once.
-            if (!trapped && !(cpu_.pendingCount_ && (s_.eflags & kFlagIF))) {
-                result.stop = CpuStop::Halted;
-                return result;
-            }
-        }
-        if (cpu_.stopRequested_) {
-            result.stop = CpuStop::Stopped;
-            return result;
-        }
+        goto nextByte;
     }
-    return result;
+    return {executed, CpuStop::Budget};
 }
 
 #undef CASE8
+#undef ARITHMETIC_ROW
+#undef SHORT_JUMP
 
 }  // namespace machine

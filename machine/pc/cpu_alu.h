@@ -17,6 +17,7 @@
 // - 16-bit SHLD/SHRD by 17..31 shift through the 48-bit pattern dest:src:dest.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -44,12 +45,17 @@ inline std::int64_t signExtend(std::uint32_t v) {
 }
 
 // PF: set when the low byte holds an even number of one bits.
-inline std::uint32_t parityFlag(std::uint32_t v) {
-    return (std::popcount(v & 0xFFu) & 1) ? 0 : kPF;
+inline constexpr auto kParity = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned v = 0; v < 256; ++v) table[v] = (std::popcount(v) & 1) ? 0 : static_cast<std::uint8_t>(kPF);
+    return table;
+}();
+[[gnu::always_inline]] inline std::uint32_t parityFlag(std::uint32_t v) {
+    return kParity[v & 0xFFu];
 }
 
 template <int Bits>
-inline std::uint32_t signZeroParity(std::uint32_t r) {
+[[gnu::always_inline]] inline std::uint32_t signZeroParity(std::uint32_t r) {
     return (r == 0 ? kZF : 0) | ((r & kSign<Bits>) ? kSF : 0) | parityFlag(r);
 }
 
@@ -58,7 +64,8 @@ inline void setArith(std::uint32_t& flags, std::uint32_t arith) {
 }
 
 template <int Bits>
-inline std::uint32_t add(std::uint32_t a, std::uint32_t b, std::uint32_t carry, std::uint32_t& flags) {
+[[gnu::always_inline]] inline std::uint32_t add(std::uint32_t a, std::uint32_t b, std::uint32_t carry,
+                                                std::uint32_t& flags) {
     std::uint64_t wide = std::uint64_t{a} + b + carry;
     std::uint32_t r = static_cast<std::uint32_t>(wide) & kMask<Bits>;
     std::uint32_t f = signZeroParity<Bits>(r) | ((a ^ b ^ r) & kAF);
@@ -69,7 +76,8 @@ inline std::uint32_t add(std::uint32_t a, std::uint32_t b, std::uint32_t carry, 
 }
 
 template <int Bits>
-inline std::uint32_t sub(std::uint32_t a, std::uint32_t b, std::uint32_t borrow, std::uint32_t& flags) {
+[[gnu::always_inline]] inline std::uint32_t sub(std::uint32_t a, std::uint32_t b, std::uint32_t borrow,
+                                                std::uint32_t& flags) {
     std::uint32_t r = (a - b - borrow) & kMask<Bits>;
     std::uint32_t f = signZeroParity<Bits>(r) | ((a ^ b ^ r) & kAF);
     if ((a ^ b) & (a ^ r) & kSign<Bits>) f |= kOF;
@@ -80,14 +88,14 @@ inline std::uint32_t sub(std::uint32_t a, std::uint32_t b, std::uint32_t borrow,
 
 // AND, OR, XOR, TEST: CF = OF = 0.
 template <int Bits>
-inline std::uint32_t logic(std::uint32_t r, std::uint32_t& flags) {
+[[gnu::always_inline]] inline std::uint32_t logic(std::uint32_t r, std::uint32_t& flags) {
     setArith(flags, signZeroParity<Bits>(r));
     return r;
 }
 
 // INC and DEC leave CF alone.
 template <int Bits>
-inline std::uint32_t inc(std::uint32_t a, std::uint32_t& flags) {
+[[gnu::always_inline]] inline std::uint32_t inc(std::uint32_t a, std::uint32_t& flags) {
     std::uint32_t carry = flags & kCF;
     std::uint32_t r = add<Bits>(a, 1, 0, flags);
     flags = (flags & ~kCF) | carry;
@@ -95,7 +103,7 @@ inline std::uint32_t inc(std::uint32_t a, std::uint32_t& flags) {
 }
 
 template <int Bits>
-inline std::uint32_t dec(std::uint32_t a, std::uint32_t& flags) {
+[[gnu::always_inline]] inline std::uint32_t dec(std::uint32_t a, std::uint32_t& flags) {
     std::uint32_t carry = flags & kCF;
     std::uint32_t r = sub<Bits>(a, 1, 0, flags);
     flags = (flags & ~kCF) | carry;
@@ -106,7 +114,8 @@ inline std::uint32_t dec(std::uint32_t a, std::uint32_t& flags) {
 // number: ADD, OR, ADC, SBB, AND, SUB, XOR, CMP (CMP returns the difference;
 // the caller does not store it).
 template <int Bits>
-inline std::uint32_t arith(int op, std::uint32_t a, std::uint32_t b, std::uint32_t& flags) {
+[[gnu::always_inline]] inline std::uint32_t arith(int op, std::uint32_t a, std::uint32_t b,
+                                                  std::uint32_t& flags) {
     switch (op) {
         case 0:
             return add<Bits>(a, b, 0, flags);
@@ -123,6 +132,18 @@ inline std::uint32_t arith(int op, std::uint32_t a, std::uint32_t b, std::uint32
         default:
             return sub<Bits>(a, b, 0, flags);  // SUB, CMP
     }
+}
+
+// The same with the operation known when compiling (the run loop's rows).
+template <int Bits, int Op>
+[[gnu::always_inline]] inline std::uint32_t arithOp(std::uint32_t a, std::uint32_t b, std::uint32_t& flags) {
+    if constexpr (Op == 0) return add<Bits>(a, b, 0, flags);
+    if constexpr (Op == 1) return logic<Bits>(a | b, flags);
+    if constexpr (Op == 2) return add<Bits>(a, b, flags & kCF, flags);
+    if constexpr (Op == 3) return sub<Bits>(a, b, flags & kCF, flags);
+    if constexpr (Op == 4) return logic<Bits>(a & b, flags);
+    if constexpr (Op == 6) return logic<Bits>(a ^ b, flags);
+    if constexpr (Op == 5 || Op == 7) return sub<Bits>(a, b, 0, flags);
 }
 
 // The rotates and shifts of the C0h/C1h/D0h-D3h rows, by their encoding

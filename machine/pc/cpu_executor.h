@@ -26,6 +26,22 @@ class CpuExecutor {
 public:
     explicit CpuExecutor(Cpu& cpu) : cpu_(cpu), s_(cpu.state_), mem_(cpu.memory_.data()) {}
 
+    // The executor works on its own copy of the registers (which the
+    // compiler can keep apart from memory writes); the host sees them only
+    // through `Cpu`, so they are handed over around every call to the host.
+    void syncOut() { cpu_.state_ = s_; }
+    void syncIn() {
+        s_ = cpu_.state_;
+        ip_ = s_.eip & 0xFFFF;
+        csChanged();
+        if (cpu_.pendingCount_ || (s_.eflags & kFlagTF)) boundaryWork_ = true;
+    }
+    // The end of a run: IP, kept in `ip_` while running, goes back to the state.
+    void finish() {
+        s_.eip = ip_;
+        syncOut();
+    }
+
     Cpu::RunResult run(std::uint64_t budget);
     // Pushes FLAGS, CS and `returnIp`, clears IF and TF and loads CS:IP from
     // the vector table. False, with nothing changed, when the stack has no
@@ -40,12 +56,12 @@ private:
     static constexpr std::uint32_t kWritableFlags = 0x7FD5;
 
     // ---- fetching the instruction
-    std::uint8_t fetch8() {
+    [[gnu::always_inline]] std::uint8_t fetch8() {
         std::uint8_t v = mem_[(csBase_ + ip_) & kAddressMask];
         ip_ = (ip_ + 1) & 0xFFFF;
         return v;
     }
-    std::uint32_t fetch16() {
+    [[gnu::always_inline]] std::uint32_t fetch16() {
         std::uint32_t a = (csBase_ + ip_) & kAddressMask;
         if (ip_ < 0xFFFF && a < kAddressMask) {
             std::uint16_t v;
@@ -70,13 +86,13 @@ private:
 
     // ---- registers
     template <int Bits>
-    std::uint32_t reg(int r) const {
+    [[gnu::always_inline]] std::uint32_t reg(int r) const {
         if constexpr (Bits == 8) return s_.reg8(r);
         if constexpr (Bits == 16) return s_.gpr[r] & 0xFFFF;
         return s_.gpr[r];
     }
     template <int Bits>
-    void setReg(int r, std::uint32_t v) {
+    [[gnu::always_inline]] void setReg(int r, std::uint32_t v) {
         if constexpr (Bits == 8) s_.setReg8(r, static_cast<std::uint8_t>(v));
         if constexpr (Bits == 16) s_.gpr[r] = (s_.gpr[r] & 0xFFFF0000u) | (v & 0xFFFF);
         if constexpr (Bits == 32) s_.gpr[r] = v;
@@ -90,7 +106,7 @@ private:
     // ---- memory: offsets wrap at `amask` inside the segment, linear addresses at 1 MiB
     std::uint32_t segBase(int seg) const { return std::uint32_t{s_.sreg[seg]} << 4; }
     template <int Bits>
-    std::uint32_t load(int seg, std::uint32_t off, std::uint32_t amask) const {
+    [[gnu::always_inline]] std::uint32_t load(int seg, std::uint32_t off, std::uint32_t amask) const {
         std::uint32_t base = segBase(seg);
         std::uint32_t a = (base + off) & kAddressMask;
         if constexpr (Bits == 8) {
@@ -115,7 +131,7 @@ private:
         }
     }
     template <int Bits>
-    void store(int seg, std::uint32_t off, std::uint32_t v, std::uint32_t amask) {
+    [[gnu::always_inline]] void store(int seg, std::uint32_t off, std::uint32_t v, std::uint32_t amask) {
         std::uint32_t base = segBase(seg);
         std::uint32_t a = (base + off) & kAddressMask;
         if constexpr (Bits == 8) {
@@ -138,13 +154,22 @@ private:
 
     // ---- the ModRM operand
     int dataSeg(int defaultSeg) const { return segOverride_ >= 0 ? segOverride_ : defaultSeg; }
-    void decodeModRM();
+    // Reads the ModRM byte; for a memory operand also its SIB byte and
+    // displacement, giving `eaSeg_`:`eaOff_`.
+    [[gnu::always_inline]] void decodeModRM() {
+        std::uint32_t m = fetch8();
+        mod_ = static_cast<int>(m >> 6);
+        reg_ = static_cast<int>((m >> 3) & 7);
+        rm_ = static_cast<int>(m & 7);
+        if (mod_ != 3) decodeAddress();
+    }
+    void decodeAddress();
     template <int Bits>
-    std::uint32_t readRM() const {
+    [[gnu::always_inline]] std::uint32_t readRM() const {
         return mod_ == 3 ? reg<Bits>(rm_) : load<Bits>(eaSeg_, eaOff_, amask_);
     }
     template <int Bits>
-    void writeRM(std::uint32_t v) {
+    [[gnu::always_inline]] void writeRM(std::uint32_t v) {
         if (mod_ == 3)
             setReg<Bits>(rm_, v);
         else
@@ -173,11 +198,56 @@ private:
         setReg<16>(kESP, (top + Bits / 8) & kStackMask);
         return v;
     }
-    void loadFlags(std::uint32_t v) { s_.eflags = (v & kWritableFlags) | 0x2; }
+    void loadFlags(std::uint32_t v) {
+        s_.eflags = (v & kWritableFlags) | 0x2;
+        if (s_.eflags & kFlagTF) boundaryWork_ = true;
+    }
+    // Code near the bottom of memory (or a segment that wraps past 1 MiB into
+    // it) is checked for the vector table at every instruction.
+    bool csNearVectorTable() const { return csBase_ < 0x400 || csBase_ > 0xF0000; }
+    void csChanged() {
+        csBase_ = segBase(kCS);
+        if (csNearVectorTable()) boundaryWork_ = true;
+    }
 
-    bool condition(int cc) const;
+    template <int Cc>
+    [[gnu::always_inline]] bool conditionHolds() const {
+        return condition(Cc);
+    }
+    [[gnu::always_inline]] bool condition(int cc) const {
+        std::uint32_t f = s_.eflags;
+        bool sfNotOf = ((f & kFlagSF) != 0) != ((f & kFlagOF) != 0);
+        bool r;
+        switch (cc >> 1) {
+            case 0:
+                r = f & kFlagOF;
+                break;
+            case 1:
+                r = f & kFlagCF;
+                break;
+            case 2:
+                r = f & kFlagZF;
+                break;
+            case 3:
+                r = f & (kFlagCF | kFlagZF);
+                break;
+            case 4:
+                r = f & kFlagSF;
+                break;
+            case 5:
+                r = f & kFlagPF;
+                break;
+            case 6:
+                r = sfNotOf;
+                break;
+            default:
+                r = (f & kFlagZF) || sfNotOf;
+                break;
+        }
+        return r != ((cc & 1) != 0);
+    }
     void fault(CpuFault kind) {
-        faulted_ = true;
+        faulted_ = attention_ = true;
         faultKind_ = kind;
     }
     // Raises a processor exception (divide error, BOUND) with the faulting
@@ -186,15 +256,15 @@ private:
     void softwareInterrupt(std::uint8_t vector);
     void farTransfer(std::uint32_t segment, std::uint32_t offset) {
         s_.sreg[kCS] = static_cast<std::uint16_t>(segment);
-        csBase_ = segBase(kCS);
+        csChanged();
         ip_ = offset & 0xFFFF;
     }
     void relativeJump(std::uint32_t displacement) { ip_ = (ip_ + displacement) & 0xFFFF; }
     std::uint32_t opBytes() const { return op32_ ? 4u : 2u; }
 
     // ---- instruction groups (cpu_groups.h; the 0Fh page in cpu_extended.cpp)
-    template <int Bits>
-    void arithmeticForm(int op, int form);
+    template <int Bits, int Op>
+    void arithmeticForm(int form);
     template <int Bits>
     void immediateGroup(int op, std::uint32_t imm);
     template <int Bits>
@@ -220,8 +290,10 @@ private:
     void trapCallback();
 
     Cpu& cpu_;
-    CpuState& s_;
+    CpuState s_;
     std::uint8_t* mem_;
+    // An interrupt may be waiting or held off: the next boundary looks.
+    bool boundaryWork_ = false;
 
     // The instruction being decoded.
     std::uint32_t startIp_ = 0;
@@ -237,11 +309,14 @@ private:
     std::uint32_t eaOff_ = 0;
     bool eaBaseIsEsp_ = false;
 
-    // What the instruction did beyond its registers.
+    // What the instruction did beyond its registers; `attention_` says that
+    // one of these (or a host call, or single-stepping) needs a look after it.
+    bool attention_ = false;
     bool faulted_ = false;
     CpuFault faultKind_ = CpuFault::None;
-    bool softInterrupt_ = false;         // an interrupt was entered: no single-step trap after it
-    bool halted_ = false;                // HLT
+    bool stackLoaded_ = false;    // MOV SS, POP SS: no single-step trap until after the next instruction
+    bool softInterrupt_ = false;  // an interrupt was entered: no single-step trap after it
+    bool halted_ = false;         // HLT
     std::uint64_t extraIterations_ = 0;  // REP iterations after the first
     std::uint64_t iterationLimit_ = 1;   // how many REP iterations this pass may run
 };

@@ -9,40 +9,33 @@
 
 namespace machine {
 
-// ADD..CMP in the forms r/m,reg (form 0, 1), reg,r/m (2, 3) and acc,imm (4, 5).
-template <int Bits>
-inline void CpuExecutor::arithmeticForm(int op, int form) {
+// ADD..CMP (`Op`) in the forms r/m,reg (0), reg,r/m (1) and acc,imm (2).
+template <int Bits, int Op>
+[[gnu::always_inline]] inline void CpuExecutor::arithmeticForm(int form) {
     std::uint32_t& flags = s_.eflags;
-    switch (form >> 1) {
-        case 0: {
-            decodeModRM();
-            std::uint32_t r = alu::arith<Bits>(op, readRM<Bits>(), reg<Bits>(reg_), flags);
-            if (op != 7) writeRM<Bits>(r);
-            break;
-        }
-        case 1: {
-            decodeModRM();
-            std::uint32_t r = alu::arith<Bits>(op, reg<Bits>(reg_), readRM<Bits>(), flags);
-            if (op != 7) setReg<Bits>(reg_, r);
-            break;
-        }
-        default: {
-            std::uint32_t imm = fetchImmediate<Bits>();
-            std::uint32_t r = alu::arith<Bits>(op, reg<Bits>(kEAX), imm, flags);
-            if (op != 7) setReg<Bits>(kEAX, r);
-            break;
-        }
+    if (form == 0) {
+        decodeModRM();
+        std::uint32_t r = alu::arithOp<Bits, Op>(readRM<Bits>(), reg<Bits>(reg_), flags);
+        if (Op != 7) writeRM<Bits>(r);
+    } else if (form == 1) {
+        decodeModRM();
+        std::uint32_t r = alu::arithOp<Bits, Op>(reg<Bits>(reg_), readRM<Bits>(), flags);
+        if (Op != 7) setReg<Bits>(reg_, r);
+    } else {
+        std::uint32_t imm = fetchImmediate<Bits>();
+        std::uint32_t r = alu::arithOp<Bits, Op>(reg<Bits>(kEAX), imm, flags);
+        if (Op != 7) setReg<Bits>(kEAX, r);
     }
 }
 
 template <int Bits>
-inline void CpuExecutor::immediateGroup(int op, std::uint32_t imm) {
+[[gnu::always_inline]] inline void CpuExecutor::immediateGroup(int op, std::uint32_t imm) {
     std::uint32_t r = alu::arith<Bits>(op, readRM<Bits>(), imm, s_.eflags);
     if (op != 7) writeRM<Bits>(r);
 }
 
 template <int Bits>
-inline void CpuExecutor::shiftGroup(std::uint32_t count) {
+[[gnu::always_inline]] inline void CpuExecutor::shiftGroup(std::uint32_t count) {
     std::uint32_t v = readRM<Bits>();
     if (count == 0) return;
     writeRM<Bits>(alu::shift<Bits>(reg_, v, count, s_.eflags));
@@ -174,6 +167,7 @@ inline void CpuExecutor::stringOp(std::uint8_t opcode) {
         }
         ++done;
         if (!rep_) break;
+        attention_ = true;  // iterations to count
         std::uint32_t count = (indexReg(kECX) - 1) & amask_;
         setIndexReg(kECX, count);
         if (compares && ((flags & kFlagZF) != 0) != (rep_ == 0xF3)) break;
@@ -190,15 +184,23 @@ inline void CpuExecutor::stringOp(std::uint8_t opcode) {
 template <int Bits>
 inline std::uint32_t CpuExecutor::portIn(std::uint32_t port) {
     std::uint32_t v = 0;
+    s_.eip = ip_;
+    syncOut();
     for (std::uint32_t i = 0; i < Bits / 8; ++i)
         v |= std::uint32_t{cpu_.host_.in8(static_cast<std::uint16_t>(port + i))} << (8 * i);
+    syncIn();
+    attention_ = true;  // the port may have stopped the run
     return v;
 }
 
 template <int Bits>
 inline void CpuExecutor::portOut(std::uint32_t port, std::uint32_t v) {
+    s_.eip = ip_;
+    syncOut();
     for (std::uint32_t i = 0; i < Bits / 8; ++i)
         cpu_.host_.out8(static_cast<std::uint16_t>(port + i), static_cast<std::uint8_t>(v >> (8 * i)));
+    syncIn();
+    attention_ = true;
 }
 
 template <int Bits>

@@ -200,6 +200,27 @@ TEST_F(CpuInterrupt, TrapFlagRaisesInterruptOneAfterEachInstruction) {
     EXPECT_FALSE(s.flag(machine::kFlagTF));
 }
 
+// A load of SS holds the single-step trap off until after the next
+// instruction (so that SS:SP change together); STI does not.
+TEST_F(CpuInterrupt, TheTrapAfterAnSsLoadComesAfterTheNextInstruction) {
+    SKIP_WITHOUT_NASM();
+    setVector(1, kHandlerSegment, 0);
+    put(kHandlerSegment, 0, {0xF4});
+    const std::pair<const char*, std::uint16_t> cases[] = {
+        {"mov ss, ax\nnop\nnop", 3},  // MOV SS (2 bytes), NOP: trapped after the NOP
+        {"sti\nnop", 1},              // trapped after STI itself
+    };
+    for (auto [code, after] : cases) {
+        SetUp();
+        s.gpr[kEAX] = kStackSegment;
+        s.eflags = 0x2 | TF;
+        putCode(assemble(code));
+        ASSERT_EQ(cpu.run(10).stop, CpuStop::Halted) << code;
+        EXPECT_TRUE(inHandlerAt(1)) << code;
+        EXPECT_EQ(stackWord(kStackTop - 6), kCodeStart + after) << code;
+    }
+}
+
 TEST_F(CpuInterrupt, TrapFlagStepsARepeatedStringOneIterationAtATime) {
     SKIP_WITHOUT_NASM();
     setVector(1, kHandlerSegment, 0);
@@ -215,6 +236,26 @@ TEST_F(CpuInterrupt, TrapFlagStepsARepeatedStringOneIterationAtATime) {
     EXPECT_EQ(cpu.run(1).executed, 1u);
     EXPECT_EQ(s.reg16(machine::kECX), 1);
     EXPECT_EQ(s.reg16(machine::kEDX), 1);
+}
+
+// An interrupt between two iterations of a repeated string returns to the
+// instruction (its prefixes included), which then goes on with the count left.
+TEST_F(CpuInterrupt, AnInterruptBetweenRepIterationsResumesTheString) {
+    SKIP_WITHOUT_NASM();
+    setVector(0x08, kHandlerSegment, 0);
+    put(kHandlerSegment, 0, assemble("inc dx\niret"));
+    s.eflags = 0x2 | IF;
+    s.gpr[machine::kECX] = 10;
+    s.gpr[kEAX] = 0x33;
+    putCode(assemble("es rep stosb\nhlt"));
+    ASSERT_EQ(cpu.run(4).stop, CpuStop::Budget);
+    cpu.requestInterrupt(0x08);
+    ASSERT_EQ(cpu.run(100).stop, CpuStop::Halted);
+    EXPECT_EQ(s.reg16(machine::kEDX), 1);
+    EXPECT_EQ(s.reg16(machine::kECX), 0);
+    EXPECT_EQ(s.reg16(machine::kEDI), 10);
+    EXPECT_EQ(stackWord(kStackTop - 6), kCodeStart);  // the ES prefix
+    EXPECT_EQ(memory.read8(kDataSegment, 9), 0x33);
 }
 
 TEST_F(CpuInterrupt, TheTrapCallsTheHostWithIpPastItsFourBytes) {

@@ -143,21 +143,23 @@ static unsigned randomB = 0x6068;
 static unsigned randomC = 0x7AB7;
 
 int randomUpTo(int limit) {
-    unsigned t = pcTickLow();
-    unsigned tLow = ((t & 0xFF) + (randomA >> 8)) & 0xFF;
-    unsigned tHigh = ((t >> 8) + (randomC & 0xFF)) & 0xFF;
-    unsigned a, b, x, c;
+    /* The steps of the generator, arranged for a 16-bit compiler: B + C is
+     * taken once, and the new T's high byte falls off the shift. */
+    register unsigned t;
+    register unsigned bc;
+    unsigned a, x;
     int r;
-    t = (tHigh << 8) | tLow;
-    a = randomA + randomB + randomC + t;
-    b = a + randomB + randomC + t;
-    x = b << 1;
-    t = t + x;
-    c = x + randomB + 1 + randomC + t;
+    t = pcTickLow();
+    /* Each byte of the tick word moves on by a byte of the state, apart. */
+    t = ((((t >> 8) + randomC) & 0xFF) << 8) | ((t + (randomA >> 8)) & 0xFF);
+    bc = randomB + randomC;
+    a = randomA + bc + t;
+    randomB = a + bc + t;
+    x = randomB << 1;
+    t += x;
+    randomC = x + bc + 1 + t;
     randomA = a;
-    randomB = b;
-    randomC = c;
-    r = (int)(((t & 0xFF) << 8) | (c & 0xFF));
+    r = (int)((t << 8) | (randomC & 0xFF));
     if (r < 0) r = ~r;
     /* A limit below 1 would never end the subtraction of the limit. */
     if (limit < 1) return 0;

@@ -16,14 +16,18 @@
 // edition). So once the tick first moves in the pixel phase, the pixels'
 // places and colours differ. Where a run draws the whole pixel phase, the
 // pixel requests are compared by number, every other request line for line,
-// and the screens after the pixels are not compared; the runs whose key
-// ends the pixel phase at its first pixel are compared whole.
+// and the screens after the pixels are not compared, but both editions'
+// pixels must be the generator's numbers for the ticks each edition saw:
+// the same tick at the first pixel, then one that only ever moves on by
+// one. The runs whose key ends the pixel phase at its first pixel are
+// compared whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -196,6 +200,108 @@ long pixelRequests(const std::vector<std::string>& trace) {
     return std::count_if(trace.begin(), trace.end(), isPixelRequest);
 }
 
+// The shell's generator (three words of state mixed with the tick word),
+// as the start-up shell's console documents it: the oracle for pixels whose
+// ticks differ between the editions.
+struct Generator {
+    std::uint16_t a = 0x350B, b = 0x6068, c = 0x7AB7;
+    int next(std::uint16_t tick, int limit) {
+        const auto low = static_cast<std::uint16_t>(((tick & 0xFF) + (a >> 8)) & 0xFF);
+        const auto high = static_cast<std::uint16_t>(((tick >> 8) + (c & 0xFF)) & 0xFF);
+        auto t = static_cast<std::uint16_t>((high << 8) | low);
+        const auto a2 = static_cast<std::uint16_t>(a + b + c + t);
+        const auto b2 = static_cast<std::uint16_t>(a2 + b + c + t);
+        const auto x = static_cast<std::uint16_t>(b2 << 1);
+        t = static_cast<std::uint16_t>(t + x);
+        const auto c2 = static_cast<std::uint16_t>(x + b + 1 + c + t);
+        a = a2, b = b2, c = c2;
+        int r = ((t & 0xFF) << 8) | (c2 & 0xFF);
+        if (r >= 0x8000) r = ~r & 0xFFFF;
+        if (r > limit) r = (r - 1) % limit + 1;
+        return r;
+    }
+};
+
+struct Pixel {
+    int x, y, colour;
+};
+
+std::vector<Pixel> pixels(const std::vector<std::string>& trace) {
+    std::vector<Pixel> found;
+    for (const auto& line : trace) {
+        if (!isPixelRequest(line)) continue;
+        const auto request = program_tests::parseTraceLine(line);
+        found.push_back({request.word("BX"), request.word("CX"), request.word("SI")});
+    }
+    return found;
+}
+
+// The ways one pixel follows the generator from (`g`, `tick`): each of its
+// three numbers with the tick before it or one more (the tick moving on
+// before the first, the second, the third number, or not at all), as the
+// generator's state and tick after the pixel.
+std::vector<std::pair<Generator, std::uint16_t>> ways(const Generator& g, std::uint16_t tick, const Pixel& p,
+                                                      int width, int height) {
+    std::vector<std::pair<Generator, std::uint16_t>> found;
+    const int limits[3] = {width, height, 15};
+    const int got[3] = {p.x, p.y, p.colour};
+    for (int moves : {3, 2, 1, 0}) {
+        Generator trial = g;
+        auto t = tick;
+        bool same = true;
+        for (int k = 0; k < 3 && same; ++k) {
+            if (k == moves) ++t;
+            same = trial.next(t, limits[k]) == got[k];
+        }
+        if (same) found.push_back({trial, t});
+    }
+    return found;
+}
+
+// How many of the pixels follow the generator from tick `first`. A colour
+// (one of 16) can match with the wrong tick by chance, so a way is taken
+// only when the next pixel follows from it too.
+std::size_t pixelsFollowingTheGenerator(const std::vector<Pixel>& drawn, int width, int height,
+                                        std::uint16_t first) {
+    Generator g;
+    std::uint16_t tick = first;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        bool followed = false;
+        for (const auto& [next, t] : ways(g, tick, drawn[i], width, height)) {
+            if (i + 1 < drawn.size() && ways(next, t, drawn[i + 1], width, height).empty()) continue;
+            g = next;
+            tick = t;
+            followed = true;
+            break;
+        }
+        if (!followed) return i;
+    }
+    return drawn.size();
+}
+
+// The first pixel's tick: the one for which the generator gives it.
+std::optional<std::uint16_t> firstTick(const Pixel& p, int width, int height) {
+    for (int t = 0; t <= 0xFFFF; ++t) {
+        Generator g;
+        const auto tick = static_cast<std::uint16_t>(t);
+        if (g.next(tick, width) == p.x && g.next(tick, height) == p.y && g.next(tick, 15) == p.colour)
+            return tick;
+    }
+    return std::nullopt;
+}
+
+// The screen size the last mode switch before the pixels reported.
+std::pair<int, int> screenSize(const std::vector<std::string>& trace) {
+    std::pair<int, int> size{0, 0};
+    for (const auto& line : trace) {
+        if (isPixelRequest(line)) break;
+        const auto request = program_tests::parseTraceLine(line);
+        if (request.function() == program_tests::kSetMode)
+            size = {request.answerWord("CX"), request.answerWord("DX")};
+    }
+    return size;
+}
+
 class EditionsEqual : public testing::TestWithParam<EditionCase> {};
 
 TEST_P(EditionsEqual, TraceScreensOutputAndExitCode) {
@@ -225,6 +331,19 @@ TEST_P(EditionsEqual, TraceScreensOutputAndExitCode) {
     }
     EXPECT_EQ(dosTrace.size(), compiledTrace.size()) << "trace lengths";
     EXPECT_EQ(pixelRequests(dos.trace), pixelRequests(compiled.trace));
+    if (clockPixels) {
+        const auto [width, height] = screenSize(compiled.trace);
+        const auto compiledPixels = pixels(compiled.trace);
+        const auto dosPixels = pixels(dos.trace);
+        ASSERT_FALSE(compiledPixels.empty());
+        ASSERT_FALSE(dosPixels.empty());
+        const auto tick = firstTick(compiledPixels.front(), width, height);
+        ASSERT_TRUE(tick.has_value()) << "the first pixel is no number of the generator";
+        EXPECT_EQ(firstTick(dosPixels.front(), width, height), tick)
+            << "the editions start the pixels at other ticks";
+        EXPECT_EQ(pixelsFollowingTheGenerator(compiledPixels, width, height, *tick), compiledPixels.size());
+        EXPECT_EQ(pixelsFollowingTheGenerator(dosPixels, width, height, *tick), dosPixels.size());
+    }
     for (const auto& shot : shotNames(c.script)) {
         SCOPED_TRACE(shot);
         const auto& skipped = c.shotsAfterClockPixels;

@@ -1,7 +1,9 @@
 // The kit for DOS programs as a user meets it: the example copied into an
 // empty folder builds with its Makefile, told where the staged kit (kvis.h
 // and libkvis.a only) is, and the program it makes is a DOS program: under
-// DOSBox, with no driver, it says so and ends with exit code 1.
+// DOSBox, with no driver, it says so and ends with exit code 1; under
+// `kvis run`, headless with its script, it shows its window, takes the OK
+// press and says so, with exit code 0.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,6 +30,17 @@ TEST(DosKit, TheExampleBuildsWithItsMakefileAndRunsUnderDos) {
     ASSERT_TRUE(runDosbox(folder, {"HELLO.COM > OUT.TXT", "if errorlevel 1 echo one > EXIT1.TXT"}));
     EXPECT_EQ(dosOutput(folder, "OUT.TXT"), "K_VIS is not installed\n");
     EXPECT_TRUE(fs::exists(folder / "EXIT1.TXT")) << "exit code not 1";
+
+    if (!fs::exists(testing_support::binaryPath("kvis"))) GTEST_SKIP() << "the runner kvis is not built";
+    const auto run = testing_support::runProgram("kvis",
+                                                 {{"KVIS_DISPLAY", "headless"},
+                                                  {"KVIS_SCRIPT", (folder / "hello.txt").string()},
+                                                  {"KVIS_DRIVES", "<unset>"},
+                                                  {"KVIS_HOME", std::string(KVIS_SOURCE_DIR) + "/data"}},
+                                                 folder, 60, {}, {"run", (folder / "HELLO.COM").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "OK pressed\n");
+    EXPECT_TRUE(fs::exists(folder / "hello.png"));
 }
 
 }  // namespace

@@ -67,22 +67,26 @@ void Machine::registerEntryPoint(std::uint16_t segment, std::uint16_t offset, In
                                  void* context, RequestShapeLookup shapes) {
     const std::uint32_t linear = Memory::linear(segment, offset);
     for (auto& known : resolved_) known.known = false;
+    EntryPoint made{segment, offset, handler, context, {}};
+    if (shapes)
+        for (int function = 0; function < 256; ++function)
+            made.shapes.push_back(shapes(static_cast<std::uint8_t>(function)));
     for (auto& entry : entryPoints_)
         if (Memory::linear(entry.segment, entry.offset) == linear) {
-            entry = {segment, offset, handler, context, shapes};  // new code loaded over the old
+            entry = std::move(made);  // new code loaded over the old
             return;
         }
-    entryPoints_.push_back({segment, offset, handler, context, shapes});
+    entryPoints_.push_back(std::move(made));
 }
 
 Machine::EntryPointAddress Machine::entryPointAddress(std::size_t number) const {
     const EntryPoint& entry = entryPoints_.at(number);
-    return {entry.segment, entry.offset, entry.shapes != nullptr};
+    return {entry.segment, entry.offset, !entry.shapes.empty()};
 }
 
 RequestShape Machine::requestShape(std::size_t number, std::uint8_t function) const {
     const EntryPoint& entry = entryPoints_.at(number);
-    return entry.shapes ? entry.shapes(function) : RequestShape{};
+    return entry.shapes.empty() ? RequestShape{} : entry.shapes[function];
 }
 
 int Machine::resolve(std::uint8_t vector) {
@@ -122,7 +126,7 @@ void Machine::interrupt(std::uint8_t vector, Registers& regs) {
 
 void Machine::callEntryPoint(std::size_t number, Registers& regs) {
     const EntryPoint& entry = entryPoints_.at(number);
-    if (entry.shapes) {
+    if (!entry.shapes.empty()) {
         ++driverRequests_;
         if (trace_->enabled()) {
             interruptTraced(entry, kDriverVector, regs);

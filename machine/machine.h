@@ -225,7 +225,9 @@ private:
         std::uint16_t offset;
         InterruptHandler handler;
         void* context;
-        RequestShapeLookup shapes;
+        // The shape of each function, asked of the resident code once;
+        // empty for resident code that describes none.
+        std::vector<RequestShape> shapes;
     };
     std::vector<EntryPoint> entryPoints_;
     // Per vector: the far pointer it held when it was last looked up, and

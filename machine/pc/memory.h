@@ -1,7 +1,9 @@
 // Real-mode memory of the PC and the segments of its text video memory.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace machine {
@@ -29,6 +31,10 @@ public:
     // vector: offset in the low half, segment in the high half).
     std::uint32_t read32Linear(std::uint32_t at) const {
         std::uint32_t value = 0;
+        if (std::endian::native == std::endian::little && at <= kSize - 4) {  // no wrap: one load
+            std::memcpy(&value, bytes_.data() + at, 4);
+            return value;
+        }
         for (int i = 3; i >= 0; --i)
             value = (value << 8) | bytes_[(at + static_cast<std::uint32_t>(i)) & (kSize - 1)];
         return value;

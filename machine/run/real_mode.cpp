@@ -13,6 +13,8 @@ namespace {
 constexpr std::uint16_t kBiosDataSegment = 0x0040;
 constexpr std::uint16_t kTickOffset = 0x6C;
 constexpr std::uint16_t kMidnightFlagOffset = 0x70;
+constexpr std::uint16_t kEquipmentOffset = 0x10;
+constexpr std::uint16_t kMemorySizeOffset = 0x13;
 constexpr std::uint8_t kTimerVector = 0x08;
 constexpr std::uint8_t kKeyboardVector = 0x09;
 constexpr std::uint16_t kKeyboardDataPort = 0x60;
@@ -57,6 +59,7 @@ RealModeRun::RealModeRun(Machine& machine, DosInterrupts& dos)
       perTick_(instructionsPerTick(machine.settings().instructionsPerMs)),
       untilTick_(perTick_) {
     installRom(machine);
+    describeHardware();
     // The BIOS tick count starts as the machine's clock gives it.
     const std::uint32_t ticks = machine.readTicks();
     machine.memory().write16(kBiosDataSegment, kTickOffset, static_cast<std::uint16_t>(ticks));
@@ -65,6 +68,21 @@ RealModeRun::RealModeRun(Machine& machine, DosInterrupts& dos)
 }
 
 RealModeRun::~RealModeRun() = default;
+
+// What start-up code of the era reads from the BIOS data area: one floppy
+// drive and an 80 x 25 colour display (the equipment word), 640 KiB of
+// memory, the text screen's columns, page size, rows and character height,
+// and the colour card's CRT controller port.
+void RealModeRun::describeHardware() {
+    Memory& memory = machine_.memory();
+    memory.write16(kBiosDataSegment, kEquipmentOffset, 0x0021);
+    memory.write16(kBiosDataSegment, kMemorySizeOffset, 640);
+    memory.write16(kBiosDataSegment, 0x4A, 80);
+    memory.write16(kBiosDataSegment, 0x4C, 80 * 25 * 2);
+    memory.write16(kBiosDataSegment, 0x63, 0x3D4);
+    memory.write8(kBiosDataSegment, 0x84, 24);
+    memory.write16(kBiosDataSegment, 0x85, 16);
+}
 
 void RealModeRun::refuse(const std::string& reason) {
     machine_.fail(programName_ + ": " + reason);
@@ -103,6 +121,16 @@ void RealModeRun::serve(std::uint8_t vector) {
         case 0x10:
             bios_.int10(s);
             return;
+        case 0x11:
+            s.setReg16(kEAX, machine_.memory().read16(kBiosDataSegment, kEquipmentOffset));
+            return;
+        case 0x12:
+            s.setReg16(kEAX, machine_.memory().read16(kBiosDataSegment, kMemorySizeOffset));
+            return;
+        case 0x15:  // no system services: the answer of a PC/XT BIOS
+            s.setReg8(4, 0x86);
+            s.setFlag(kFlagCF, true);
+            return;
         case 0x13:
             bios_.int13(s);
             return;
@@ -121,7 +149,8 @@ void RealModeRun::serve(std::uint8_t vector) {
         case 0x33:
             bios_.int33(s);
             return;
-        default:  // single step, NMI, breakpoint, overflow, print screen, the keyboard, the user tick
+        default:  // single step, NMI, breakpoint, overflow, print screen, the keyboard, the other
+                  // hardware interrupts, serial ports, printer, Ctrl+Break, the user tick: an IRET
             return;
     }
 }

@@ -69,6 +69,7 @@ public:
 
 private:
     void serve(std::uint8_t vector);
+    void describeHardware();
     void countTick();
     [[noreturn]] void fault(const std::string& what, std::uint16_t cs, std::uint16_t ip);
     [[noreturn]] void waitForEver();

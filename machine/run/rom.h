@@ -20,10 +20,13 @@ inline constexpr std::uint16_t kServiceCallbacks = 0x100;
 
 // The vectors that the machine serves itself, with their callback numbers
 // kServiceCallbacks + vector: the processor's exceptions 0-7, the timer
-// (08h), the keyboard (09h), video (10h), disk (13h), keyboard (16h), time
-// (1Ah), the user tick (1Ch), DOS (20h, 21h) and the mouse (33h).
-inline constexpr std::uint8_t kServedVectors[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,
-                                                  0x09, 0x10, 0x13, 0x16, 0x1A, 0x1C, 0x20, 0x21, 0x33};
+// (08h), the keyboard (09h), the other hardware interrupts (0Bh-0Fh), video
+// (10h), equipment (11h), memory size (12h), disk (13h), serial ports (14h),
+// system services (15h), keyboard (16h), printer (17h), time (1Ah),
+// Ctrl+Break (1Bh), the user tick (1Ch), DOS (20h, 21h) and the mouse (33h).
+inline constexpr std::uint8_t kServedVectors[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09,
+                                                  0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14,
+                                                  0x15, 0x16, 0x17, 0x1A, 0x1B, 0x1C, 0x20, 0x21, 0x33};
 
 // Where the stub for `vector` lies in the ROM.
 inline constexpr std::uint16_t romOffset(std::uint8_t vector) {

@@ -41,6 +41,7 @@ TEST(DosServices, ProgramsSeeDosAsDosWouldAnswer) {
          "type hello\nkey ENTER\n",
          "Console\nA through handle 1\nDOS 5.0\n[hello]\n",
          0},
+        {"system", {"DOS_SYSTEM.COM"}, {}, nullptr, "1994-06-01 3\nhooked\nC A C\ninvalid 1\n", 0},
         {"files",
          {"DOS_FILES.COM"},
          {},

@@ -58,11 +58,17 @@ TEST(KvisRun, AProgramThatCannotBeReadOrLoadedEndsWithOneLine) {
     struct Case {
         const char* program;
         const char* begins;
+        const char* drives;  // KVIS_DRIVES, when not empty
     };
-    const Case cases[] = {{"MISSING.COM", "kvis: MISSING.COM: "}, {"EMPTY.EXE", "kvis: EMPTY.EXE: "}};
+    const std::string elsewhere = "C=" + scratchDirectory("kvis-elsewhere").string();
+    const Case cases[] = {{"MISSING.COM", "kvis: MISSING.COM: ", ""},
+                          {"EMPTY.EXE", "kvis: EMPTY.EXE: ", ""},
+                          {"EMPTY.EXE", "kvis: EMPTY.EXE: not on a DOS drive", elsewhere.c_str()}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.program);
-        const ProgramRun run = kvis(dir, {"run", c.program});
+        SCOPED_TRACE(std::string(c.program) + " " + c.drives);
+        std::map<std::string, std::string> settings;
+        if (*c.drives) settings["KVIS_DRIVES"] = c.drives;
+        const ProgramRun run = kvis(dir, {"run", c.program}, settings);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.err.rfind(c.begins, 0), 0u) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;

@@ -172,4 +172,40 @@ TEST_F(Process, ExecRefusals) {
     }
 }
 
+// 4B03h: the image at the segment the block names, an .EXE's module
+// relocated by the block's factor; nothing runs and no memory is taken.
+TEST_F(Process, AnOverlayIsLoadedWhereTheCallerSays) {
+    tree.file("OVL.BIN", "overlay bytes");
+    // An .EXE of one relocation at module offset 2, whose word holds 0005h.
+    std::string exe(32, '\0');
+    exe[0] = 'M';
+    exe[1] = 'Z';
+    exe[2] = 36;  // 32 header bytes + 4 module bytes
+    exe[4] = 1;
+    exe[6] = 1;    // one relocation
+    exe[8] = 2;    // two header paragraphs
+    exe[24] = 28;  // the table at 1Ch
+    exe[28] = 2;   // offset 2, segment 0
+    exe += std::string("\x90\x90\x05\x00", 4);
+    tree.file("OVL.EXE", exe);
+    struct Case {
+        const char* file;
+        std::uint16_t relocation;
+        std::vector<std::uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"ovl.bin", 0x1000, {'o', 'v', 'e', 'r'}},
+        {"ovl.exe", 0x1000, {0x90, 0x90, 0x05, 0x10}},
+    };
+    for (const Case& c : cases) {
+        memory().write16(psp, kBuffer, 0x7000);
+        memory().write16(psp, kBuffer + 2, c.relocation);
+        state.sreg[kES] = psp;
+        callWithText(0x4B03, c.file, 0, kBuffer);
+        ASSERT_FALSE(carry()) << c.file << ": " << ax();
+        EXPECT_EQ(dos::readBytes(memory(), 0x7000, 0, 4), c.expected) << c.file;
+        EXPECT_EQ(call(0x6200).reg16(kEBX), psp) << "nothing runs";
+    }
+}
+
 }  // namespace

@@ -88,6 +88,16 @@ TEST(RealModeRun, TheBiosAnswersThroughItsVectors) {
     EXPECT_EQ(testing_support::textRow(1), "A1");
 }
 
+TEST(RealModeRun, StartUpCodeFindsTheEquipmentAndMemory) {
+    testing_support::bootHeadless(testing_support::headlessSettings(), false);
+    // int 12h; cmp ax, 640; jne +6; int 11h; (exit with AL, the equipment's low byte); (exit 0)
+    const Outcome out = runProgram(pc(), std::vector<std::uint8_t>{0xCD, 0x12, 0x3D, 0x80, 0x02, 0x75, 0x06,
+                                                                   0xCD, 0x11, 0xB4, 0x4C, 0xCD, 0x21} +
+                                             exitWith(0));
+    EXPECT_EQ(out.exitCode, 0x21) << out.err;
+    EXPECT_EQ(pc().memory().read16(0x40, 0x4A), 80) << "columns";
+}
+
 TEST(RealModeRun, AServicesZeroFlagReachesTheCaller) {
     struct Case {
         bool keyWaits;

@@ -5,10 +5,12 @@
 //
 // Invariants: `ip_` is the offset of the next byte to fetch and stays below
 // 64 KiB (a 32-bit near transfer keeps its low 16 bits, where a real
-// processor would raise a limit fault no real-mode program provokes); the
-// state in `Cpu` is written back only when an instruction completes, so an
-// instruction that faults leaves CS:IP at its first byte. Stack accesses use
-// SP (the 16-bit stack of real mode) and check for room before any change.
+// processor would raise a limit fault no real-mode program provokes); while
+// running, IP lives in `ip_` and the registers in the executor's copy `s_`,
+// handed to `Cpu` around each call to the host and at the end of the run. An
+// instruction that faults changes nothing before it is found out (stack
+// accesses use SP, the 16-bit stack of real mode, and check for room first),
+// and leaves CS:IP at its first byte.
 #pragma once
 
 #include <bit>

@@ -31,7 +31,7 @@ public:
     OurCore() : cpu_(memory_, host_) {}
     const char* name() const override { return "ours"; }
     std::uint8_t* memory() override { return memory_.data(); }
-    void writeCode(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) override {
+    void writeCode(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count, bool) override {
         for (std::size_t i = 0; i < count; ++i) memory_.data()[(linear + i) % kMemorySize] = bytes[i];
     }
     StepOutcome step(const CpuState& before) override {
@@ -89,6 +89,14 @@ std::string writesText(const std::vector<cpu_reference::MemoryWrite>& writes) {
     return text.empty() ? " none" : text;
 }
 
+// The instructions of the sequence that ran before the last one.
+std::string recent(const std::vector<std::string>& history) {
+    std::string text;
+    const std::size_t from = history.size() > 4 ? history.size() - 4 : 0;
+    for (std::size_t i = from; i + 1 < history.size(); ++i) text += "\n  after: " + history[i];
+    return text;
+}
+
 }  // namespace
 
 std::unique_ptr<ReferenceCore> makeOurCore() {
@@ -130,12 +138,28 @@ RunSummary runDifferential(const RunOptions& options, ReferenceCore* subject, Re
             // it translates ahead, and some random bytes abort it.
             std::vector<std::uint8_t> code = instruction.bytes;
             code.push_back(0xF4);
-            reference.writeCode(linear, code.data(), code.size());
-            if (subject) subject->writeCode(linear, code.data(), code.size());
+            // Any instruction may end unicorn's translated block (its blocks
+            // end at more places than jumps), so each is written as one that may.
+            const bool mayLeave = true;
+            reference.writeCode(linear, code.data(), code.size(), mayLeave);
+            if (subject) subject->writeCode(linear, code.data(), code.size(), mayLeave);
             const std::string where = "seed " + std::to_string(options.seed) + ", sequence " +
                                       std::to_string(sequence) + ", instruction " + std::to_string(n) + ": " +
                                       instruction.mnemonic + " [" + formatBytes(instruction.bytes) + "]";
             history.push_back(where);
+            // The core under test runs first: where it goes next gets a HLT in
+            // both memories, because unicorn translates the code at a jump's
+            // target before it stops, and some random bytes abort it.
+            StepOutcome actual;
+            if (subject) {
+                actual = subject->step(state);
+                const std::uint32_t next =
+                    (actual.after.sreg[machine::kCS] * 16u + actual.after.ip()) % kMemorySize;
+                if (actual.error.empty() && (next < linear || next >= linear + code.size())) {
+                    subject->memory()[next] = 0xF4;
+                    reference.memory()[next] = 0xF4;
+                }
+            }
             const StepOutcome expected = reference.step(state);
             ++summary.compared;
             if (!instruction.setup) ++summary.perGroup[static_cast<int>(instruction.group)];
@@ -152,7 +176,6 @@ RunSummary runDifferential(const RunOptions& options, ReferenceCore* subject, Re
                 state = expected.after;
                 continue;
             }
-            StepOutcome actual = subject->step(state);
             std::string differing = actual.error.empty()
                                         ? differences(actual.after, expected.after,
                                                       instruction.undefinedFlags, instruction.undefinedGpr)
@@ -174,7 +197,7 @@ RunSummary runDifferential(const RunOptions& options, ReferenceCore* subject, Re
                          ": " + formatState(expected.after) + "\n  " + reference.name() +
                          " wrote:" + writesText(expected.writes) +
                          (memoryDiffering.empty() ? "" : "\n  memory:" + memoryDiffering) +
-                         "\n  undefined flags " + hex(instruction.undefinedFlags, 8)});
+                         "\n  undefined flags " + hex(instruction.undefinedFlags, 8) + recent(history)});
                 std::memcpy(subject->memory(), reference.memory(), kMemorySize);
                 state = expected.after;
                 if (summary.mismatches.size() >= options.maxMismatches) break;

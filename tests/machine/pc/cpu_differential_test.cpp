@@ -1,7 +1,8 @@
 // The machine's processor against unicorn on seeded random instruction
 // sequences, group by group, and the reference cores' own handling of the
 // real-mode points they are known to get wrong. A deeper search runs with
-// KVIS_CPU_DIFFERENTIAL_INSTRUCTIONS=N (and KVIS_CPU_DIFFERENTIAL_SEED).
+// KVIS_CPU_DIFFERENTIAL_INSTRUCTIONS=N (and KVIS_CPU_DIFFERENTIAL_SEED, and
+// KVIS_CPU_DIFFERENTIAL_GROUPS=alu,jump_short,... to search some groups only).
 #include "tests/machine/pc/cpu_differential.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +22,19 @@ using cpu_reference::ReferenceCore;
 using machine::CpuState;
 
 // The groups compared with unicorn on every run. The others still show
-// differences whose side (ours, or the wrapper's reading of unicorn after
-// taken jumps, returns, interrupts and REP iterations) is not settled yet;
-// the long run compares every group. (Unicorn 2.0.1 also aborts the
-// process now and then in its code generator on the random bytes at jump
-// targets.)
-constexpr Group kComparedGroups[] = {Group::Alu,       Group::IncDec, Group::Bcd,     Group::PushaPopa,
-                                     Group::Lea,       Group::Xchg,   Group::Xlat,    Group::Convert,
-                                     Group::MovExtend, Group::Setcc,  Group::BitTest, Group::BitScan};
+// differences whose side is not settled yet; the long run compares every
+// group.
+constexpr Group kComparedGroups[] = {
+    Group::Alu,     Group::Move,    Group::IncDec,    Group::Bcd,      Group::PushPop,    Group::PushaPopa,
+    Group::Lea,     Group::Xchg,    Group::Xlat,      Group::Convert,  Group::MovExtend,  Group::Setcc,
+    Group::BitTest, Group::BitScan, Group::JumpShort, Group::JumpNear, Group::CallReturn, Group::Loop};
+// Unicorn alone translates the random bytes at a jump's target, and some of
+// them abort its code generator (unicorn 2.0.1): the generator's own check
+// leaves those groups to the comparison, where the target gets a HLT first.
+bool jumps(Group g) {
+    return g == Group::JumpShort || g == Group::JumpNear || g == Group::CallReturn || g == Group::Loop ||
+           g == Group::Interrupt;
+}
 
 std::uint32_t comparedGroupMask() {
     std::uint32_t mask = 0;
@@ -142,11 +148,11 @@ const ReferenceCase kReferenceCases[] = {
      }},
 };
 
-TEST(CpuReferenceCores, MeetTheManualOnRealModeAddressingAndInterrupts) {
+TEST(CpuReferenceCores, AndOursMeetTheManualOnRealModeAddressingAndInterrupts) {
     std::vector<std::unique_ptr<ReferenceCore>> cores;
+    cores.push_back(cpu_differential::makeOurCore());
     if (auto core = cpu_reference::makeUnicornCore()) cores.push_back(std::move(core));
     if (auto core = cpu_reference::makeX86emuCore()) cores.push_back(std::move(core));
-    if (cores.empty()) GTEST_SKIP() << "neither libunicorn-dev nor libx86emu-dev is installed";
     for (auto& core : cores)
         for (const ReferenceCase& c : kReferenceCases) {
             std::memset(core->memory(), 0, machine::Memory::kSize);
@@ -197,7 +203,7 @@ TEST_P(CpuDifferentialGroup, GeneratedCodeRunsOnTheReference) {
     if (!unicorn) GTEST_SKIP() << kNoUnicorn;
     cpu_differential::RunOptions options;
     options.seed = 1000 + static_cast<std::uint64_t>(GetParam());
-    options.instructions = 3000;
+    options.instructions = 2000;
     options.groups = cpu_differential::groupBit(group());
     const auto summary = cpu_differential::runDifferential(options, nullptr, *unicorn);
     EXPECT_TRUE(summary.generatorFaults.empty()) << report(summary);
@@ -213,21 +219,24 @@ TEST_P(CpuDifferentialCompared, OursMatchesUnicorn) {
     auto ours = cpu_differential::makeOurCore();
     cpu_differential::RunOptions options;
     options.seed = 20 + static_cast<std::uint64_t>(GetParam());
-    options.instructions = 8000;
+    // Unicorn needs a new engine for most instructions (a third of a
+    // millisecond each): the bounded run stays small, the long run goes deep.
+    options.instructions = 1000;
     options.groups = cpu_differential::groupBit(group());
     const auto summary = cpu_differential::runDifferential(options, ours.get(), *unicorn);
     EXPECT_EQ(summary.compared, options.instructions) << report(summary);
     EXPECT_TRUE(summary.mismatches.empty() && summary.generatorFaults.empty()) << report(summary);
 }
 
-std::vector<int> comparedGroups() {
+std::vector<int> comparedGroups(bool withJumps) {
     std::vector<int> groups;
-    for (Group g : kComparedGroups) groups.push_back(static_cast<int>(g));
+    for (Group g : kComparedGroups)
+        if (withJumps || !jumps(g)) groups.push_back(static_cast<int>(g));
     return groups;
 }
-INSTANTIATE_TEST_SUITE_P(Groups, CpuDifferentialGroup, testing::ValuesIn(comparedGroups()),
+INSTANTIATE_TEST_SUITE_P(Groups, CpuDifferentialGroup, testing::ValuesIn(comparedGroups(false)),
                          [](const testing::TestParamInfo<int>& param) { return paramName(param.param); });
-INSTANTIATE_TEST_SUITE_P(Groups, CpuDifferentialCompared, testing::ValuesIn(comparedGroups()),
+INSTANTIATE_TEST_SUITE_P(Groups, CpuDifferentialCompared, testing::ValuesIn(comparedGroups(true)),
                          [](const testing::TestParamInfo<int>& param) { return paramName(param.param); });
 
 TEST(CpuDifferential, OursMatchesUnicornOnMixedSequences) {
@@ -237,11 +246,25 @@ TEST(CpuDifferential, OursMatchesUnicornOnMixedSequences) {
     for (std::uint64_t seed : {1u, 2u, 3u, 4u}) {
         cpu_differential::RunOptions options;
         options.seed = seed;
-        options.instructions = 5000;
+        options.instructions = 1500;
         options.groups = comparedGroupMask();
         const auto summary = cpu_differential::runDifferential(options, ours.get(), *unicorn);
         EXPECT_TRUE(summary.mismatches.empty() && summary.generatorFaults.empty()) << report(summary);
     }
+}
+
+// Groups named as the tests name them ("alu,jump_short"), or all.
+std::uint32_t groupMask(const std::string& names) {
+    std::uint32_t mask = 0;
+    for (int g = 0; g < static_cast<int>(Group::kCount); ++g) {
+        const std::string name = paramName(g);
+        for (std::size_t at = names.find(name); at != std::string::npos; at = names.find(name, at + 1)) {
+            const bool starts = at == 0 || names[at - 1] == ',';
+            const bool ends = at + name.size() == names.size() || names[at + name.size()] == ',';
+            if (starts && ends) mask |= cpu_differential::groupBit(static_cast<Group>(g));
+        }
+    }
+    return mask ? mask : cpu_differential::kAllGroups;
 }
 
 // A long search, only when asked for: prints every distinct mismatch found.
@@ -256,6 +279,7 @@ TEST(CpuDifferential, LongRunFromTheEnvironment) {
     options.seed = seedText ? std::strtoull(seedText, nullptr, 0) : 7;
     options.instructions = std::strtoull(count, nullptr, 0);
     options.maxMismatches = 200;
+    if (const char* groups = std::getenv("KVIS_CPU_DIFFERENTIAL_GROUPS")) options.groups = groupMask(groups);
     const auto summary = cpu_differential::runDifferential(options, ours.get(), *unicorn);
     std::printf("compared %llu instructions, %zu mismatches\n",
                 static_cast<unsigned long long>(summary.compared), summary.mismatches.size());

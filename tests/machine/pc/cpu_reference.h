@@ -43,8 +43,11 @@ public:
     virtual const char* name() const = 0;
     // The core's 1 MiB; data may be written here directly.
     virtual std::uint8_t* memory() = 0;
-    // Code bytes: written so that the core forgets what it decoded there before.
-    virtual void writeCode(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) = 0;
+    // Code bytes: written so that the core forgets what it decoded there
+    // before. `mayLeave` says whether the instruction there may jump, or make
+    // a translating core stop its block (a load of SS, POPF, STI, REP).
+    virtual void writeCode(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count,
+                           bool mayLeave = true) = 0;
     virtual StepOutcome step(const machine::CpuState& before) = 0;
 };
 

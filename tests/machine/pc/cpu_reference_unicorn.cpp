@@ -12,9 +12,9 @@
 //   neither uc_mem_write nor a host write makes it look again, and its cache
 //   removal takes most of a millisecond (and crashes after some ten thousand
 //   calls). So the wrapper remembers the bytes at each CS:IP it started at,
-//   and when different bytes are to run at a remembered CS:IP it starts
-//   again with a new engine (about a millisecond; the generator's code rarely
-//   comes back to a CS:IP with new bytes).
+//   and at each CS:IP a jump took it to (it translates the code there
+//   before it stops), and when different bytes are to run at a remembered
+//   CS:IP it starts again with a new engine (about a millisecond).
 // - After a load of SS it may call valid instructions invalid for a while:
 //   an instruction it refuses runs again on a new engine.
 // - Interrupts and exceptions do not dispatch in real mode: the interrupt
@@ -69,7 +69,11 @@ public:
 
     const char* name() const override { return "unicorn"; }
     std::uint8_t* memory() override { return memory_.data(); }
-    void writeCode(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) override {
+    void writeCode(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count,
+                   bool mayLeave) override {
+        codeStart_ = linear;
+        codeEnd_ = linear + static_cast<std::uint32_t>(count);
+        mayLeave_ = mayLeave;
         for (std::size_t i = 0; i < count; ++i) memory_[(linear + i) % kMemorySize] = bytes[i];
     }
 
@@ -95,16 +99,28 @@ public:
             deliver(outcome, static_cast<std::uint8_t>(interrupt_));
         } else if (err != UC_ERR_OK) {
             outcome.error = uc_strerror(err);
-        } else if (outcome.after.eip >= 0x10000) {
-            outcome.after.eip -= outcome.after.sreg[machine::kCS] * 16u;
+        } else {
+            if (outcome.after.eip >= 0x10000) outcome.after.eip -= outcome.after.sreg[machine::kCS] * 16u;
+            // Before it stops it may have translated the next instruction's
+            // block from the bytes there now: new code there needs a new engine.
+            const std::uint16_t cs = outcome.after.sreg[machine::kCS];
+            const std::uint32_t next = (cs * 16u + outcome.after.ip()) % kMemorySize;
+            if (mayLeave_ || next < codeStart_ || next >= codeEnd_) remember(cs, outcome.after.ip(), next);
         }
         return outcome;
     }
 
 private:
+    std::array<std::uint8_t, kSignature> bytesAt(std::uint32_t linear) const {
+        std::array<std::uint8_t, kSignature> bytes;
+        for (std::size_t i = 0; i < kSignature; ++i) bytes[i] = memory_[(linear + i) % kMemorySize];
+        return bytes;
+    }
+    void remember(std::uint16_t cs, std::uint16_t ip, std::uint32_t linear) {
+        ran_.insert_or_assign(std::uint32_t{cs} << 16 | ip, bytesAt(linear));
+    }
     void forgetIfChanged(std::uint16_t cs, std::uint16_t ip, std::uint32_t linear) {
-        std::array<std::uint8_t, kSignature> now;
-        for (std::size_t i = 0; i < kSignature; ++i) now[i] = memory_[(linear + i) % kMemorySize];
+        const auto now = bytesAt(linear);
         const std::uint32_t key = std::uint32_t{cs} << 16 | ip;
         auto [it, fresh] = ran_.try_emplace(key, now);
         if (fresh || it->second == now) return;
@@ -178,6 +194,9 @@ private:
     std::vector<std::uint8_t> memory_;
     uc_engine* uc_ = nullptr;
     std::unordered_map<std::uint32_t, std::array<std::uint8_t, kSignature>> ran_;
+    std::uint32_t codeStart_ = 0;  // the code last written, [start, end)
+    std::uint32_t codeEnd_ = 0;
+    bool mayLeave_ = true;
     uc_hook writeHook_ = 0;
     uc_hook interruptHook_ = 0;
     std::vector<MemoryWrite>* writes_ = nullptr;

@@ -39,7 +39,7 @@ public:
 
     const char* name() const override { return "libx86emu"; }
     std::uint8_t* memory() override { return memory_.data(); }
-    void writeCode(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) override {
+    void writeCode(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count, bool) override {
         for (std::size_t i = 0; i < count; ++i) memory_[(linear + i) % kMemorySize] = bytes[i];
     }
 

@@ -60,6 +60,9 @@ TEST_F(CpuShift, DoubleShiftsFillFromTheSecondOperand) {
         {"shld eax, ebx, cl", 0x12345678, 0x9ABCDEF0, 0, 0x23456789, CF | OF, 4},
         {"shrd eax, ebx, 8", 0x12345678, 0xAABBCCDD, 0, 0xDD123456, PF | SF},
         {"shld ax, bx, cl", 0x8000, 0x0000, 0, 0x0000, CF | PF | ZF | OF, 1},
+        {"shld eax, ebx, 16", 0x00010000, 0x12345678, 0, 0x00001234,
+         CF | OF},  // CF: bit 16 of the destination
+        {"shld eax, ebx, 16", 0xFFFEFFFF, 0x12345678, 0, 0xFFFF1234, SF | OF},
         {"shrd ax, bx, 1", 0x0001, 0x0000, 0, 0x0000, CF | PF | ZF},
     };
     for (const ArithCase& c : cases) check(c);

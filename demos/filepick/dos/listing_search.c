@@ -35,14 +35,12 @@ const char* listText(const struct StringList* list, int slot) {
 }
 
 /* The name DOS left in the area, then the name field cleared: a search
- * that fails writes nothing, so the next copy gives the empty name. */
-static void takeName(char* name) {
-    unsigned length = 0;
-    while (length < NAME_LENGTH && transferArea[NAME_FIELD + length] != 0) {
-        name[length] = (char)transferArea[NAME_FIELD + length];
-        ++length;
-    }
-    name[length] = '\0';
+ * that fails writes nothing, so the next copy gives the empty name. The
+ * field ends with a NUL within its 13 bytes; the copy stops at 12 as DOS
+ * names do. */
+static void takeName(char *name) {
+    memcpy(name, transferArea + NAME_FIELD, NAME_LENGTH);
+    name[NAME_LENGTH] = '\0';
     memset(transferArea + NAME_FIELD, 0, NAME_LENGTH);
 }
 

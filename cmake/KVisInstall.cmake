@@ -4,7 +4,9 @@
 #   share/kvis/                the sample disk and the driver's Cursor.f16
 #   share/man/man1/, man7/     a man page per program; kvis(7): the settings
 #   include/kvis/              the public headers: client/kvis_client.h,
-#                              shell/shell.h (with shell/console.h), boot/boot.h
+#                              shell/shell.h (with shell/console.h and
+#                              shell/shell_shared.h), boot/boot.h
+#   share/kvis/dos/            the kit for DOS programs (cmake/KVisDos.cmake)
 #   lib/libkvis_*.a            the libraries of the layers
 #   lib/cmake/KVis/            find_package(KVis): KVis:: targets, kvis_add_program
 #   lib/pkgconfig/kvis.pc      the same for pkg-config
@@ -80,6 +82,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/man/kvis.7 DESTINATION ${CMAKE_INSTALL_
 # ---------------------------------------------------------------- the kit
 install(FILES ${PROJECT_SOURCE_DIR}/client/kvis_client.h DESTINATION ${KVIS_INCLUDE_INSTALL_DIR}/client)
 install(FILES ${PROJECT_SOURCE_DIR}/shell/shell.h ${PROJECT_SOURCE_DIR}/shell/console.h
+              ${PROJECT_SOURCE_DIR}/shell/shell_shared.h
         DESTINATION ${KVIS_INCLUDE_INSTALL_DIR}/shell)
 install(FILES ${PROJECT_SOURCE_DIR}/boot/boot.h DESTINATION ${KVIS_INCLUDE_INSTALL_DIR}/boot)
 

@@ -22,6 +22,8 @@ packages=(
   nasm                                # the DOS test programs (assembled with -f bin)
   emscripten libstb-dev nodejs        # the page: the programs built for the browser
   chromium                            # the page's tests (driven by playwright-core from npm)
+  bcc bin86 elks-libc                 # the five programs as DOS .COM files, and the client library for DOS
+  dosbox                              # a check that the DOS editions run under another DOS
 )
 missing=()
 for p in "${packages[@]}"; do

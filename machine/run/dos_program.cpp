@@ -1,8 +1,10 @@
 #include "machine/run/dos_program.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "machine/dos/dos_files.h"
 #include "machine/dos/dos_kernel.h"
@@ -28,21 +30,54 @@ std::string folderOf(const std::string& absolute) {
     return slash == 0 ? "/" : absolute.substr(0, slash);
 }
 
-// The name DOS knows the host file by on drive C: the entry of C's root
-// directory that is the same host file.
-std::string dosPathOf(const RunParts& parts, const std::string& absolute) {
+// The entry of DOS directory `dosDirectory` ("C:" for a root) that is the
+// host file or folder `host`, by its DOS name.
+std::optional<std::string> entryFor(DosFiles& files, const std::string& dosDirectory,
+                                    const std::string& host) {
     std::uint8_t dta[kDtaSize] = {};
-    DosFiles& files = parts.files;
     files.setDiskTransferArea(dta);
-    for (std::uint16_t error = files.findFirst("C:\\*.*", 0x07); error == kDosOk; error = files.findNext()) {
+    std::optional<std::string> found;
+    const std::string pattern = dosDirectory + "\\*.*";
+    for (std::uint16_t error = files.findFirst(pattern.c_str(), 0x17); error == kDosOk;
+         error = files.findNext()) {
         const std::string name(reinterpret_cast<const char*>(dta + kDtaName));
-        const auto host = files.hostPath("C:\\" + name);
-        if (host && absolutePath(*host) == absolute) {
-            files.setDiskTransferArea(nullptr);
-            return "C:\\" + name;
+        const auto hostOfName = files.hostPath(dosDirectory + "\\" + name);
+        if (hostOfName && absolutePath(*hostOfName) == host) {
+            found = name;
+            break;
         }
     }
     files.setDiskTransferArea(nullptr);
+    return found;
+}
+
+// The name DOS knows the host file by: on the mapped drive whose folder
+// holds it, at any depth, each step the entry of its directory that is the
+// same host file or folder.
+std::string dosPathOf(const RunParts& parts, const std::string& absolute) {
+    for (const auto& drive : parts.settings.drives) {
+        const std::string root = absolutePath(drive.hostDirectory);
+        if (root.empty()) continue;
+        const std::string prefix = root == "/" ? "/" : root + "/";
+        if (absolute.size() <= prefix.size() || absolute.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string dos =
+            std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive.letter)))) + ":";
+        std::string host = root == "/" ? "" : root;
+        std::size_t from = prefix.size();
+        bool found = true;
+        while (found && from < absolute.size()) {
+            const std::size_t slash = absolute.find('/', from);
+            const std::size_t end = slash == std::string::npos ? absolute.size() : slash;
+            host += "/" + absolute.substr(from, end - from);
+            const auto name = entryFor(parts.files, dos, host);
+            if (name)
+                dos += "\\" + *name;
+            else
+                found = false;
+            from = end + 1;
+        }
+        if (found) return dos;
+    }
     return {};
 }
 

@@ -213,3 +213,38 @@ TEST(KvisRun, WithoutTheDriverThePresenceTestFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// With KVIS_DRIVES the program may lie in any folder of a mapped drive (as
+// C:\DOS\FILEPICK.COM of the sample disk does), found through the DOS names
+// of its folders, long host names among them; outside every drive it ends
+// the run with one line.
+TEST(KvisRun, AProgramInAnyFolderOfAMappedDriveRuns) {
+    struct Case {
+        const char* folder;  // under the drive's folder; "" for its root
+        bool onTheDrive;
+    };
+    const Case cases[] = {{"", true}, {"DOS", true}, {"a long folder name/sub", true}, {"../outside", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const fs::path dir = scratchDirectory("kvis-folders");
+        const fs::path drive = dir / "disk";
+        const fs::path folder = drive / c.folder;
+        fs::create_directories(folder);
+        fs::copy_file(fs::path(KVIS_DOS_PROGRAMS_DIR) / "EXIT_CODE.COM", folder / "EXIT_CODE.COM");
+        const ProgramRun run =
+            kvis(dir, {"run", (folder / "EXIT_CODE.COM").string()}, {{"KVIS_DRIVES", "C=" + drive.string()}});
+        if (c.onTheDrive) {
+            EXPECT_EQ(run.out, "[]\n");
+            EXPECT_EQ(run.exitCode, 7) << run.err;
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_NE(run.err.find("not on a DOS drive"), std::string::npos) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
+    }
+}
+
+}  // namespace

@@ -46,6 +46,11 @@ expected_files=(
   lib/cmake/KVis/KVisConfig.cmake lib/cmake/KVis/KVisConfigVersion.cmake lib/cmake/KVis/KVisTargets.cmake
   lib/cmake/KVis/KVisProgram.cmake lib/pkgconfig/kvis.pc
 )
+# The DOS editions and the kit for DOS programs, where bcc built them.
+if [ -d build/dos ]; then
+  expected_files+=(share/kvis/DOS/FILEPICK.COM share/kvis/DOS/DRAWDEMO.COM share/kvis/dos/kvis.h
+                   share/kvis/dos/libkvis.a share/kvis/dos/example/Makefile share/kvis/dos/example/hello.c)
+fi
 for file in "${expected_files[@]}"; do
   grep -qx "$file" "$work/installed.txt" || fail "not installed: $file"
 done
@@ -164,6 +169,21 @@ for page in $(grep '^share/man/' "$work/installed.txt"); do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man page $page: $warnings"
 done
+
+# ---- the DOS example, copied out of the moved prefix, built with its
+# Makefile against the installed DOS kit and run with the installed kvis
+if [ -d build/dos ] && command -v bcc >/dev/null; then
+  dos_example="$work/dos-example"
+  mkdir -p "$dos_example"
+  cp "$prefix/share/kvis/dos/example/"* "$dos_example/"
+  if ! run_quiet make -C "$dos_example" KVIS_DOS="$prefix/share/kvis/dos"; then
+    fail "the DOS example did not build against the installed kit"
+  elif ! (cd "$dos_example" && env -u KVIS_HOME -u KVIS_DRIVES KVIS_DISPLAY=headless KVIS_SCRIPT=hello.txt \
+            timeout 60 "$prefix/bin/kvis" run HELLO.COM >out.txt 2>err.txt) ||
+       [ "$(cat "$dos_example/out.txt")" != "OK pressed" ]; then
+    fail "the DOS example under the installed kvis: $(cat "$dos_example/out.txt" "$dos_example/err.txt")"
+  fi
+fi
 
 # ---- the Debian package: the same files under /usr, and what it depends on
 if run_quiet cpack --config build/CPackConfig.cmake -B "$work/package"; then

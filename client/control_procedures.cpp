@@ -28,22 +28,22 @@ std::uint16_t service15Word(std::int16_t variant, std::int16_t flag) {
         base = 0x1501;
     else if (variant == 2)
         base = 0x1502;
-    return static_cast<std::uint16_t>(base + detail::flagIncrement(flag, 0x0A));
+    return static_cast<std::uint16_t>(base + detail::flagIncrement(flag, KV_SERVICE15_FLAG_INCREMENT));
 }
 
 std::uint16_t listBoxWord(std::int16_t kind, std::int16_t option1, std::int16_t option3, std::int16_t wait) {
     std::uint16_t base = 0;
     if (kind == 0)
-        base = 0x1B00;
+        base = KV_LIST_BOX_PLAIN;
     else if (kind == 1)
-        base = 0x1B02;
-    if (base == 0x1B00) {
+        base = KV_LIST_BOX_KIND1;
+    if (base == KV_LIST_BOX_PLAIN) {
         if (option3 == 1)
-            base = 0x1B03;
+            base = KV_LIST_BOX_OPTION3;
         else if (option1 == 1)
-            base = 0x1B01;
+            base = KV_LIST_BOX_OPTION1;
     }
-    return static_cast<std::uint16_t>(base + detail::flagIncrement(wait, 0x10));
+    return static_cast<std::uint16_t>(base + detail::flagIncrement(wait, KV_LIST_BOX_WAIT_INCREMENT));
 }
 
 // Services 0x1C and 0x1D: variant 0 or 1 picks sub-function 0 or 1.
@@ -56,7 +56,7 @@ std::uint16_t twoVariantWord(std::uint8_t function, std::int16_t variant) {
 
 std::int16_t kvWindow(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, const char* title) {
     Request r;
-    r.ah(0x14).bx(x1).cx(y1).dx(x2).di(y2).textEsSi(title);
+    r.ah(KV_SERVICE_WINDOW).bx(x1).cx(y1).dx(x2).di(y2).textEsSi(title);
     return raiseForHandle(r);
 }
 
@@ -71,21 +71,21 @@ std::int16_t kvService15(std::int16_t first, std::int16_t second, std::int16_t t
 std::int16_t kvButton(std::int16_t x, std::int16_t y, std::int16_t subFunction, std::int16_t reservedDh,
                       std::int16_t reservedDl, const char* caption) {
     Request r;
-    r.ax(detail::functionWord(0x16, subFunction)).bx(x).cx(y);
+    r.ax(detail::functionWord(KV_SERVICE_BUTTON, subFunction)).bx(x).cx(y);
     r.dxWord(detail::packBytes(reservedDh, reservedDl)).textEsSi(caption);
     return raiseForHandle(r);
 }
 
 std::int16_t kvService17(std::int16_t first, std::int16_t second, std::int16_t third, const char* text) {
     Request r;
-    r.ax(0x1700).bx(first).cx(second).dx(third).textEsSi(text);
+    r.ax(detail::functionWord(KV_SERVICE_17, 0)).bx(first).cx(second).dx(third).textEsSi(text);
     return raiseForHandle(r);
 }
 
 std::int16_t kvService18(std::int16_t first, std::int16_t second, std::int16_t third, std::int16_t fourth,
                          std::int16_t subFunction, const char* text1, const char* text2) {
     Request r;
-    r.ax(detail::functionWord(0x18, subFunction)).bx(first).cx(second);
+    r.ax(detail::functionWord(KV_SERVICE_18, subFunction)).bx(first).cx(second);
     r.dxWord(detail::packBytes(third, fourth)).textEsSi(text1).textDsDi(text2);
     return raiseForHandle(r);
 }
@@ -93,14 +93,14 @@ std::int16_t kvService18(std::int16_t first, std::int16_t second, std::int16_t t
 std::int16_t kvService19(std::int16_t first, std::int16_t second, std::int16_t third, std::int16_t fourth,
                          const char* text) {
     Request r;
-    r.ax(0x1900).bx(first).cx(second).dx(third).di(fourth).textEsSi(text);
+    r.ax(detail::functionWord(KV_SERVICE_19, 0)).bx(first).cx(second).dx(third).di(fourth).textEsSi(text);
     return raiseForHandle(r);
 }
 
 std::int16_t kvEditBox(std::int16_t x, std::int16_t y, std::int16_t columns, std::int16_t lines,
                        std::int16_t subFunction, char* buffer) {
     Request r;
-    r.ax(detail::functionWord(0x1A, subFunction)).bx(x).cx(y).dx(columns).di(lines);
+    r.ax(detail::functionWord(KV_SERVICE_EDIT_BOX, subFunction)).bx(x).cx(y).dx(columns).di(lines);
     r.bufferEsSi(buffer);
     return raiseForHandle(r);
 }
@@ -122,28 +122,34 @@ std::int16_t kvListBox(std::int16_t x, std::int16_t y, std::int16_t kind, std::i
 std::int16_t kvService1C(std::int16_t first, std::int16_t second, std::int16_t third, std::int16_t fourth,
                          std::int16_t variant, const char* text) {
     Request r;
-    r.ax(twoVariantWord(0x1C, variant)).bx(first).cx(second).dx(third).di(fourth).textEsSi(text);
+    r.ax(twoVariantWord(KV_SERVICE_1C, variant)).bx(first).cx(second).dx(third).di(fourth).textEsSi(text);
     return raiseForHandle(r);
 }
 
 std::int16_t kvSlider(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                       std::int16_t position, std::int16_t variant, std::int16_t slider) {
     Request r;
-    r.ax(twoVariantWord(0x1D, variant)).bx(x1).cx(y1).dx(x2).di(y2).es(position).si(slider);
+    r.ax(twoVariantWord(KV_SERVICE_SLIDER, variant)).bx(x1).cx(y1).dx(x2).di(y2).es(position).si(slider);
     return raiseForHandle(r);
 }
 
 std::int16_t kvService1E(std::int16_t first, std::int16_t second, std::int16_t third, std::int16_t fourth,
                          std::int16_t fifth, std::int16_t sixth) {
     Request r;
-    r.ax(0x1E00).bx(first).cx(second).dx(third).di(fourth).es(fifth).si(sixth);
+    r.ax(detail::functionWord(KV_SERVICE_1E, 0))
+        .bx(first)
+        .cx(second)
+        .dx(third)
+        .di(fourth)
+        .es(fifth)
+        .si(sixth);
     return raiseForHandle(r);
 }
 
 std::int16_t kvService1F(std::int16_t first, std::int16_t second, std::int16_t third, std::int16_t fourth,
                          const char* text) {
     Request r;
-    r.ah(0x1F).bx(first).cx(second).dx(third).di(fourth).textEsSi(text);
+    r.ah(KV_SERVICE_1F).bx(first).cx(second).dx(third).di(fourth).textEsSi(text);
     return raiseForHandle(r);
 }
 

@@ -10,7 +10,7 @@ using namespace machine;
 
 void kvService28(const char* text) {
     Request r;
-    r.ah(0x28).textEsSi(text).bpZero();
+    r.ah(KV_SERVICE_28).textEsSi(text).bpZero();
     r.raise();
 }
 
@@ -24,7 +24,7 @@ std::int16_t kvText(std::int16_t x, std::int16_t y, std::int16_t colour, std::in
     const int dh = spacing * 16 + height - 1;
     const int dl = capitalTop * 16 + reserved;
     Request r;
-    r.ax(detail::functionWord(0x29, strokesOnly)).bx(x).cx(y);
+    r.ax(detail::functionWord(KV_SERVICE_TEXT, strokesOnly)).bx(x).cx(y);
     r.dxWord(detail::packBytes(dh, dl)).diWord(detail::packBytes(background, colour));
     r.textEsSi(text).bpZero();
     return detail::asSigned(r.raise(kFieldBX).bx);
@@ -32,26 +32,26 @@ std::int16_t kvText(std::int16_t x, std::int16_t y, std::int16_t colour, std::in
 
 void kvRemoveControl(std::int16_t handle) {
     Request r;
-    r.ah(0x32).di(handle);
+    r.ah(KV_SERVICE_REMOVE_CONTROL).di(handle);
     r.raise();
 }
 
 void kvService33(std::int16_t first) {
     Request r;
-    r.ah(0x33).di(first);
+    r.ah(KV_SERVICE_33).di(first);
     r.raise();
 }
 
 // The second argument travels in CX, the field beside the first one's BX.
 void kvService34(std::int16_t first, std::int16_t second, std::int16_t third) {
     Request r;
-    r.ah(0x34).bx(first).cx(second).di(third);
+    r.ah(KV_SERVICE_34).bx(first).cx(second).di(third);
     r.raise();
 }
 
 std::int16_t kvWaitEvent() {
     Request r;
-    r.ah(0x3B).bpZero();
+    r.ah(KV_SERVICE_WAIT_EVENT).bpZero();
     const auto& answer = r.raise(kFieldBX | kFieldCX | kFieldDX);
     kvResult1 = detail::asSigned(answer.cx);
     kvResult2 = detail::asSigned(answer.dx);

@@ -10,13 +10,13 @@ using namespace machine;
 
 std::int16_t kvDrawIcon(std::int16_t x, std::int16_t y, const char* file, const char* label) {
     Request r;
-    r.ax(0x3C00).bx(x).cx(y).textEsSi(file).textDsDi(label).bpZero();
+    r.ax(detail::functionWord(KV_SERVICE_DRAW_ICON, 0)).bx(x).cx(y).textEsSi(file).textDsDi(label).bpZero();
     return detail::asSigned(r.raise(kFieldBX).bx);
 }
 
 std::int16_t kvDrawBitmap(std::int16_t x, std::int16_t y, const char* file) {
     Request r;
-    r.ah(0x3D).bx(x).cx(y).textEsSi(file).bpZero();
+    r.ah(KV_SERVICE_DRAW_BITMAP).bx(x).cx(y).textEsSi(file).bpZero();
     return detail::asSigned(r.raise(kFieldBX).bx);
 }
 
@@ -24,13 +24,13 @@ std::int16_t kvDrawBitmap(std::int16_t x, std::int16_t y, const char* file) {
 std::int16_t kvBackground(std::int16_t colour, std::int16_t extra, std::int16_t subFunction,
                           const char* file) {
     Request r;
-    r.ax(detail::functionWord(0x3E, subFunction)).di(colour).dx(extra).textEsSi(file);
+    r.ax(detail::functionWord(KV_SERVICE_BACKGROUND, subFunction)).di(colour).dx(extra).textEsSi(file);
     return detail::asSigned(r.raise(kFieldBX).bx);
 }
 
 void kvService46() {
     Request r;
-    r.ah(0x46);
+    r.ah(KV_SERVICE_46);
     r.raise();
 }
 

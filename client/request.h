@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "client/kvis_client.h"
+#include "client/kvis_services.h"
 #include "machine/machine.h"
 
 namespace kvis::detail {

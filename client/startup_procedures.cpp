@@ -42,7 +42,7 @@ using namespace machine;
 
 void kvSetMode(std::int16_t mode, std::int16_t subFunction) {
     Request r;
-    r.ax(detail::functionWord(0x0A, subFunction)).bx(mode);
+    r.ax(detail::functionWord(KV_SERVICE_SET_MODE, subFunction)).bx(mode);
     const auto& answer = r.raise(kFieldAX | kFieldCX | kFieldDX);
     kvStatus = detail::asSigned(answer.ax);
     kvResult1 = detail::asSigned(answer.cx);
@@ -54,8 +54,8 @@ namespace {
 // of exactly 1 adds 0x0A either way.
 std::uint16_t boxFunctionWord(std::int16_t style, std::int16_t flag) {
     std::uint16_t base = 0;
-    if (style >= 0 && style <= 5) base = static_cast<std::uint16_t>(0x1000 + style);
-    return static_cast<std::uint16_t>(base + detail::flagIncrement(flag, 0x0A));
+    if (style >= 0 && style <= 5) base = static_cast<std::uint16_t>(KV_BOX_BASE + style);
+    return static_cast<std::uint16_t>(base + detail::flagIncrement(flag, KV_BOX_FLAG_INCREMENT));
 }
 }  // namespace
 
@@ -68,19 +68,19 @@ void kvBox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, s
 
 void kvMouseOn(std::int16_t option) {
     Request r;
-    r.ah(0x2D).dx(option);
+    r.ah(KV_SERVICE_MOUSE_ON).dx(option);
     r.raise();
 }
 
 void kvMouseOff() {
     Request r;
-    r.ah(0x2E);
+    r.ah(KV_SERVICE_MOUSE_OFF);
     r.raise();
 }
 
 void kvMouseMove(std::int16_t x, std::int16_t y, std::int16_t option) {
     Request r;
-    r.ah(0x2F).bx(x).cx(y).dx(option);
+    r.ah(KV_SERVICE_MOUSE_MOVE).bx(x).cx(y).dx(option);
     r.raise();
 }
 

@@ -13,7 +13,9 @@
 # (a program built against the kit is then small; debug in the build tree).
 #   include/kvis/              the public headers: client/kvis_client.h (with
 #                              kvis_constants.h and kvis_text.h),
-#                              shell/shell.h (with shell/console.h), boot/boot.h
+#                              shell/shell.h (with shell/console.h and
+#                              shell/shell_shared.h), boot/boot.h
+#   share/kvis/dos/            the kit for DOS programs (cmake/KVisDos.cmake)
 #   lib/libkvis_*.a            the libraries of the layers
 #   lib/cmake/KVis/            find_package(KVis): KVis:: targets, kvis_add_program
 #   lib/pkgconfig/kvis.pc      the same for pkg-config
@@ -34,7 +36,7 @@ target_compile_definitions(machine_host PRIVATE KVIS_BIN_TO_DATA_DIR="${KVIS_BIN
                                            KVIS_BUILD_TREE_DIR="${CMAKE_BINARY_DIR}")
 
 # The libraries of the kit, lowest layer last (the order a static link needs).
-set(KVIS_KIT_LIBRARIES boot demo_shell kvis_client driver machine machine_dos machine_pc machine_display
+set(KVIS_KIT_LIBRARIES boot demo_shell kvis_client driver machine machine_run machine_dos machine_pc machine_display
                         machine_host machine_base)
 foreach(library ${KVIS_KIT_LIBRARIES})
   if(NOT library MATCHES "^kvis_")
@@ -97,6 +99,7 @@ endfunction()
 foreach(program filepick iconshow bmpshow textdemo drawdemo)
   kvis_install_man_page(${PROJECT_SOURCE_DIR}/docs/man/${program}.1 1 runtime)
 endforeach()
+kvis_install_man_page(${PROJECT_SOURCE_DIR}/docs/man/kvis.1 1 runtime)
 kvis_install_man_page(${PROJECT_SOURCE_DIR}/docs/man/kvis.7 7 runtime)
 
 # ---------------------------------------------------------------- documents
@@ -147,6 +150,7 @@ add_custom_target(package_documents ALL DEPENDS ${compressed_man_pages} ${KVIS_C
 install(FILES ${PROJECT_SOURCE_DIR}/client/kvis_client.h ${PROJECT_SOURCE_DIR}/client/kvis_constants.h
               ${PROJECT_SOURCE_DIR}/client/kvis_text.h DESTINATION ${KVIS_INCLUDE_INSTALL_DIR}/client COMPONENT dev)
 install(FILES ${PROJECT_SOURCE_DIR}/shell/shell.h ${PROJECT_SOURCE_DIR}/shell/console.h
+              ${PROJECT_SOURCE_DIR}/shell/shell_shared.h
         DESTINATION ${KVIS_INCLUDE_INSTALL_DIR}/shell COMPONENT dev)
 install(FILES ${PROJECT_SOURCE_DIR}/boot/boot.h DESTINATION ${KVIS_INCLUDE_INSTALL_DIR}/boot COMPONENT dev)
 

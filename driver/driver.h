@@ -22,4 +22,9 @@ inline constexpr std::uint16_t kEntryOffset = 0x0010;
 
 void install(machine::Machine& pc);
 
+// The shape of service `number`'s request (the fields a caller fills and
+// takes back), from the driver's table of services; empty for a number
+// with no row. The machine is handed it with the entry point.
+machine::RequestShape requestShape(std::uint8_t number);
+
 }  // namespace driver

@@ -14,6 +14,7 @@
 #include "machine/host/display/display_memory.h"
 #include "machine/host/driver_files.h"
 #include "machine/host/output_file.h"
+#include "machine/host/pause.h"
 #include "machine/host/recorder.h"
 #include "machine/host/script.h"
 #include "machine/host/shared_outputs.h"
@@ -59,7 +60,8 @@ DisplayOpener settingsDisplay(const Settings& settings, bool& windowAsked) {
 
 }  // namespace
 
-Machine::Machine(Settings settings, DisplayOpener openDisplay) : settings_(std::move(settings)) {
+Machine::Machine(Settings settings, DisplayOpener openDisplay)
+    : settings_(std::move(settings)), paceStart_(std::chrono::steady_clock::now()) {
     memory_ = std::make_unique<Memory>();
     video_ = std::make_unique<Video>(
         settings_.videoMemoryKiB,
@@ -92,31 +94,77 @@ Machine::~Machine() {
 }
 
 void Machine::registerEntryPoint(std::uint16_t segment, std::uint16_t offset, InterruptHandler handler,
-                                 void* context) {
+                                 void* context, RequestShapeLookup shapes) {
     const std::uint32_t linear = Memory::linear(segment, offset);
+    for (auto& known : resolved_) known.known = false;
+    EntryPoint made{segment, offset, handler, context, {}};
+    if (shapes)
+        for (int function = 0; function < 256; ++function)
+            made.shapes.push_back(shapes(static_cast<std::uint8_t>(function)));
     for (auto& entry : entryPoints_)
-        if (entry.linear == linear) {
-            entry = {linear, handler, context};  // new code loaded over the old
+        if (Memory::linear(entry.segment, entry.offset) == linear) {
+            entry = std::move(made);  // new code loaded over the old
             return;
         }
-    entryPoints_.push_back({linear, handler, context});
+    entryPoints_.push_back(std::move(made));
+}
+
+EntryPoints::Address Machine::entryPointAddress(std::size_t number) const {
+    const EntryPoint& entry = entryPoints_.at(number);
+    return {entry.segment, entry.offset, !entry.shapes.empty()};
+}
+
+RequestShape Machine::requestShape(std::size_t number, std::uint8_t function) const {
+    const EntryPoint& entry = entryPoints_.at(number);
+    return entry.shapes.empty() ? RequestShape{} : entry.shapes[function];
+}
+
+int Machine::resolve(std::uint8_t vector) {
+    const std::uint32_t farPointer = memory_->read32Linear(static_cast<std::uint32_t>(vector) * 4);
+    const ResolvedVector& kept = resolved_[vector];
+    if (kept.known && kept.farPointer == farPointer) return kept.entry;
+    return resolveAgain(vector, farPointer);
+}
+
+int Machine::resolveAgain(std::uint8_t vector, std::uint32_t farPointer) {
+    ResolvedVector& kept = resolved_[vector];
+    kept = {farPointer, -1, true};
+    if (farPointer == 0) return kept.entry = kNullVector;
+    const std::uint32_t target =
+        Memory::linear(static_cast<std::uint16_t>(farPointer >> 16), static_cast<std::uint16_t>(farPointer));
+    for (std::size_t i = 0; i < entryPoints_.size(); ++i)
+        if (Memory::linear(entryPoints_[i].segment, entryPoints_[i].offset) == target) {
+            kept.entry = static_cast<int>(i);
+            break;
+        }
+    return kept.entry;
 }
 
 void Machine::interrupt(std::uint8_t vector, Registers& regs) {
-    const auto slot = static_cast<std::uint16_t>(vector * 4);
-    const std::uint16_t offset = memory_->read16(0, slot);
-    const std::uint16_t segment = memory_->read16(0, static_cast<std::uint16_t>(slot + 2));
     if (vector == kDriverVector) countDriverRequest();
-    if (segment == 0 && offset == 0) return;
-    const std::uint32_t target = Memory::linear(segment, offset);
-    for (const auto& entry : entryPoints_) {
-        if (entry.linear != target) continue;
+    const int found = resolve(vector);
+    if (found == kNullVector) return;
+    if (found >= 0) {
+        const EntryPoint& entry = entryPoints_[static_cast<std::size_t>(found)];
         if (vector == kDriverVector && trace_->enabled())
             interruptTraced(entry, vector, regs);
         else
             entry.handler(entry.context, regs);
-        break;
     }
+    tick();
+}
+
+void Machine::callEntryPoint(std::size_t number, Registers& regs) {
+    const EntryPoint& entry = entryPoints_.at(number);
+    if (!entry.shapes.empty()) {
+        countDriverRequest();
+        if (trace_->enabled()) {
+            interruptTraced(entry, kDriverVector, regs);
+            tick();
+            return;
+        }
+    }
+    entry.handler(entry.context, regs);
     tick();
 }
 
@@ -142,6 +190,7 @@ void Machine::checkTime() {
     ticksSinceCheck_ = 0;
     if (stopSignal() != 0) terminate(0);
     if (anyOutputFailed()) terminate(1);
+    pace();
     const auto now = std::chrono::steady_clock::now();
     const auto sinceLastCheck = now - lastCheck_;
     lastCheck_ = now;
@@ -157,6 +206,24 @@ void Machine::checkTime() {
     lastCheck_ = done;  // the time the frame and the pump took is not the program's
     nextFrame_ = done + std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(4),
                                                                       (done - now) * 3 / 2);
+}
+
+void Machine::pace() {
+    const int speed = settings_.instructionsPerMs;
+    if (speed == 0 || clock_->kind() != ClockKind::Real) return;
+    constexpr auto kSlack = std::chrono::milliseconds(2);
+    constexpr auto kLongestBehind = std::chrono::milliseconds(50);
+    const auto now = std::chrono::steady_clock::now();
+    const auto machineTime =
+        std::chrono::microseconds((work() - paceWork_) * 1000 / static_cast<std::uint64_t>(speed));
+    const auto hostTime = now - paceStart_;
+    if (machineTime > hostTime + kSlack) {
+        pauseProgram(static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(machineTime - hostTime).count()));
+    } else if (hostTime > machineTime + kLongestBehind) {
+        paceWork_ = work();
+        paceStart_ = now;
+    }
 }
 
 void Machine::pumpWindow(int timeoutMs) {

@@ -32,11 +32,14 @@
 #include "machine/host/diagnostic_text.h"
 #include "machine/host/settings.h"
 #include "machine/pc/bios.h"
+#include "machine/pc/entry_points.h"
 #include "machine/pc/floppy.h"
 #include "machine/pc/input.h"
 #include "machine/pc/memory.h"
+#include "machine/pc/request_shape.h"
 #include "machine/pc/run_control.h"
 #include "machine/pc/video.h"
+#include "machine/run/run_parts.h"
 
 namespace machine {
 
@@ -79,7 +82,7 @@ class DosFiles;
 struct DosProcess;
 struct ScriptAction;
 
-class Machine final : public RunControl {
+class Machine final : public RunControl, public EntryPoints {
 public:
     // `openDisplay`: how the video card opens its display; by default the
     // settings' (a window, or frames kept in memory when headless).
@@ -100,13 +103,30 @@ public:
     // The typed DOS and BIOS services, acting on this machine.
     Dos& dos() { return *dos_; }
     Bios& bios() { return *bios_; }
+    // The parts a real-mode program's run acts on (machine/run).
+    RunParts runParts() {
+        return {settings_, *memory_, *video_,   *input_, *terminal_, *clock_,
+                *bios_,    *files_,  *process_, *this,   *this};
+    }
 
     // Raises software interrupt `vector`. A vector of 0000:0000, or one that
     // points at no resident code, returns at once with the registers as they
     // were, as an IRET stub would. Requests on the driver's vector are traced.
+    // The entry point a vector leads to is looked up once and kept with the
+    // vector's address; a vector written since is looked up again.
     void interrupt(std::uint8_t vector, Registers& regs);
+    // Resident code's entry point at `segment`:`offset`. `shapes` describes
+    // its requests for callers that only load registers (real-mode code);
+    // resident code that has it is the driver: its requests are counted and
+    // traced as driver requests whichever way they come.
     void registerEntryPoint(std::uint16_t segment, std::uint16_t offset, InterruptHandler handler,
-                            void* context);
+                            void* context, RequestShapeLookup shapes = nullptr);
+
+    // The entry points for the processor's host (see EntryPoints).
+    std::size_t entryPointCount() const override { return entryPoints_.size(); }
+    Address entryPointAddress(std::size_t number) const override;
+    RequestShape requestShape(std::size_t number, std::uint8_t function) const override;
+    void callEntryPoint(std::size_t number, Registers& regs) override;
     // Keeps `code` until the machine ends; returns it for the caller's use.
     template <typename Code>
     Code& keepResident(std::unique_ptr<Code> code) {
@@ -121,7 +141,7 @@ public:
     void setControlActionTarget(ControlActionTarget* target) { actionTarget_ = target; }
     // The program moves the pointer (the driver's pointer-move service): the
     // mouse is there, and so is the host pointer when it is over the window.
-    void movePointer(int x, int y);
+    void movePointer(int x, int y) override;
 
     // Ends the run: flushes the trace and the terminal, closes the display.
     [[noreturn]] void terminate(int exitCode) override;
@@ -159,9 +179,14 @@ private:
     // the up-time, as a steady replay's wait does, and lasts until the
     // host's time has caught up with the stepped up-time.
     void waitWhileHeld();
-    // tick's rare part: a stop signal, and with a window the progress frame
-    // and the window's pump when they are due.
+    // tick's rare part: a stop signal, the pace, and with a window the
+    // progress frame and the window's pump when they are due.
     void checkTime() override;
+    void endWithFailure(const std::string& message) override { fail(message); }
+    // Waits while the machine's work is ahead of the host's time at the
+    // machine's speed; after a wait for the user (the machine behind) it
+    // starts to count afresh rather than race to catch up.
+    void pace();
     struct EntryPoint;
     // A driver request while tracing: the trace line needs the registers as
     // sent and a string. (Out of line, so an untraced request needs no stack
@@ -183,11 +208,29 @@ private:
     std::unique_ptr<Bios> bios_;
     std::unique_ptr<Dos> dos_;
     struct EntryPoint {
-        std::uint32_t linear;
+        std::uint16_t segment;
+        std::uint16_t offset;
         InterruptHandler handler;
         void* context;
+        // The shape of each function, asked of the resident code once;
+        // empty for resident code that describes none.
+        std::vector<RequestShape> shapes;
     };
     std::vector<EntryPoint> entryPoints_;
+    // Per vector: the far pointer it held when it was last looked up, and
+    // the entry point found there (-1: none). A vector whose far pointer
+    // differs from the kept one has been written since.
+    struct ResolvedVector {
+        std::uint32_t farPointer = 0;
+        int entry = -1;  // or kNullVector
+        bool known = false;
+    };
+    ResolvedVector resolved_[256];
+    static constexpr int kNullVector = -2;  // 0000:0000, which no code is at
+    int resolve(std::uint8_t vector);
+    [[gnu::noinline]] int resolveAgain(std::uint8_t vector, std::uint32_t farPointer);
+    std::uint64_t paceWork_ = 0;                       // the work at the pace's origin
+    std::chrono::steady_clock::time_point paceStart_;  // the host's time there
     std::chrono::steady_clock::time_point lastCheck_;
     std::chrono::steady_clock::time_point nextFrame_;  // the window's next progress frame
     ControlActionTarget* actionTarget_ = nullptr;

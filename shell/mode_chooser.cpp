@@ -2,6 +2,7 @@
 
 #include "client/kvis_client.h"
 #include "shell/shell.h"
+#include "shell/shell_shared.h"
 
 namespace shell {
 
@@ -14,12 +15,9 @@ struct ModeRow {
     std::int16_t code;
 };
 
-constexpr ModeRow kModeTable[10] = {
-    {" VGA  640x480  16 color,", 0},  {"SVGA  640x480 256 color,", 2},  {"SVGA  800x600 256 color,", 3},
-    {"SVGA 1024x768 256 color,", 4},  {"SVGA  640x480 16M color,", 7},  {"SVGA  800x600 16M color,", 8},
-    {"SVGA 1024x768 16M color,", 9},  {"SVGA  640x480 64k color,", 12}, {"SVGA  800x600 64k color,", 13},
-    {"SVGA 1024x768 64k color,", 14},
-};
+#define SHELL_MODE_ROW(text, code) {text, code},
+constexpr ModeRow kModeTable[SHELL_VIDEO_MODE_ROWS] = {SHELL_VIDEO_MODES(SHELL_MODE_ROW)};
+#undef SHELL_MODE_ROW
 
 }  // namespace
 
@@ -37,11 +35,11 @@ const char* videoModeListText() {
 void chooseVideoMode() {
     kvis::kvListBox(220, 160, 0, 10, 10, 23, 0, 0, 1, videoModeListText());
     const std::int16_t row = kvis::kvResult1;
-    if (row >= 1 && row <= 10) modeCode = kModeTable[row - 1].code;
+    if (row >= 1 && row <= SHELL_VIDEO_MODE_ROWS) modeCode = kModeTable[row - 1].code;
     kvis::kvMouseOff();
     kvis::kvSetMode(modeCode, 0);
     if ((kvis::kvStatus & 0xFF) == 1) {
-        conPrintGraphic("Videomode could not be set - Continue with standard VGA mode");
+        conPrintGraphic(SHELL_TEXT_MODE_FALLBACK);
         conPlaceCursor();
         conNewLine();
         waitTicks(18, 2);

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "shell/console.h"
+#include "shell/shell_shared.h"
 
 namespace shell {
 
@@ -20,11 +21,11 @@ extern std::int16_t screenHeight;
 extern std::int16_t modeCode;
 
 // The memory reserves, in paragraphs, of the five programs.
-inline constexpr std::uint16_t kReserveFilepick = 62;
-inline constexpr std::uint16_t kReserveIconshow = 32;
-inline constexpr std::uint16_t kReserveBmpshow = 32;
-inline constexpr std::uint16_t kReserveTextdemo = 62;
-inline constexpr std::uint16_t kReserveDrawdemo = 62;
+inline constexpr std::uint16_t kReserveFilepick = SHELL_RESERVE_FILEPICK;
+inline constexpr std::uint16_t kReserveIconshow = SHELL_RESERVE_ICONSHOW;
+inline constexpr std::uint16_t kReserveBmpshow = SHELL_RESERVE_BMPSHOW;
+inline constexpr std::uint16_t kReserveTextdemo = SHELL_RESERVE_TEXTDEMO;
+inline constexpr std::uint16_t kReserveDrawdemo = SHELL_RESERVE_DRAWDEMO;
 
 // 1 when a handler is installed on interrupt 0x64 (its vector is not
 // 0000:0000), else 0.

@@ -1,6 +1,7 @@
 #include "client/kvis_client.h"
 #include "machine/machine.h"
 #include "shell/shell.h"
+#include "shell/shell_shared.h"
 
 namespace shell {
 
@@ -33,16 +34,16 @@ void shellStartup(std::uint16_t reserve) {
         image.pspSegment, static_cast<std::uint16_t>(image.stackEnd - image.codeSegment + reserve));
     kvis::kvUseDataSegment(image.dataSegment);
     conReadCursor();
-    if (driverInstalled() == 0) failureExit("K_VIS not installed", false);
+    if (driverInstalled() == 0) failureExit(SHELL_TEXT_NOT_INSTALLED, false);
     kvis::kvMouseOff();
     kvis::kvSetMode(0, 0);
     switch (kvis::kvStatus & 0xFF) {
         case 1:
-            failureExit("Standard VGA videomode could not be set", true);
+            failureExit(SHELL_TEXT_VGA_FAILED, true);
         case 2:
-            failureExit("Mouse driver not found", true);
+            failureExit(SHELL_TEXT_NO_MOUSE, true);
         case 3:
-            failureExit("Cursor.f16 file not found", true);
+            failureExit(SHELL_TEXT_NO_CURSOR_FILE, true);
         default:
             break;
     }

@@ -14,13 +14,15 @@ packages=(
   xvfb xauth xdotool imagemagick      # the window tests under a virtual X server
   jwm x11-utils libx11-dev            # a window manager for them (the soak closes windows through it); X errors handled by the window
   clang-format                        # the format check
-  nasm                                # the processor tests written in assembly
+  nasm                                # the processor tests and the DOS test programs, in assembly
   libunicorn-dev libx86emu-dev        # reference cores the processor is compared with
   clang libclang-rt-14-dev            # the fuzz harnesses (libFuzzer)
   hyperfine                           # the benchmark of building against the installed kit
   python3 man-db lintian              # the install stage: the documents' quick starts, man -k, the packages
   emscripten libstb-dev nodejs        # the page: the programs built for the browser
   chromium                            # the page's tests (driven by playwright-core from npm)
+  bcc bin86 elks-libc                 # the five programs as DOS .COM files, and the client library for DOS
+  dosbox                              # a check that the DOS editions run under another DOS
 )
 missing=()
 for p in "${packages[@]}"; do

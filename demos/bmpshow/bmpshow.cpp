@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "client/kvis_client.h"
+#include "demos/demo_texts.h"
 #include "demos/listing/listing.h"
 #include "shell/shell.h"
 
@@ -29,7 +30,7 @@ void run() {
     shell::shellStartup(shell::kReserveBmpshow);
     shell::chooseVideoMode();
 
-    count = listing::listDirectory(bitmapList, "images\\*.bmp", kMaxBitmaps, 0, listing::MarkDirectories::No);
+    count = listing::listDirectory(bitmapList, BMPSHOW_PATTERN, kMaxBitmaps, 0, listing::MarkDirectories::No);
     if (count > kMaxBitmaps) count = kMaxBitmaps;
     listText = listing::listText(bitmapList, count, kListTextCapacity);
 
@@ -39,7 +40,7 @@ void run() {
     const std::int16_t chosen = kvResult1;
 
     if (chosen >= 1 && chosen <= count) {
-        const std::string path = "images\\" + std::string(listing::trimmedRight(bitmapList.text(chosen)));
+        const std::string path = BMPSHOW_FOLDER + std::string(listing::trimmedRight(bitmapList.text(chosen)));
         kvDrawBitmap(1, 1, path.c_str());
     }
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "client/kvis_client.h"
+#include "client/kvis_services.h"
+#include "demos/demo_texts.h"
 #include "demos/listing/listing.h"
 #include "machine/machine.h"
 #include "shell/shell.h"
@@ -19,7 +21,7 @@ using listing::fileCount;
 using listing::fileList;
 
 constexpr std::int16_t kPageSize = 14;
-constexpr std::int16_t kSliderBack = 3;
+constexpr std::int16_t kSliderBack = KV_SLIDER_BACK;
 
 // The dialog's state, kept for the whole run.
 struct Dialog {
@@ -71,7 +73,7 @@ void drawPathLine(const std::string& drive) {
 
 void drawCountLine() {
     kvBox(120, 400, 390, 410, 15, -1, 1, 0);
-    std::string line = "Files in directory: " + std::to_string(fileCount);
+    std::string line = std::string(FILEPICK_COUNT_LABEL) + std::to_string(fileCount);
     kvText(120, 400, 0, 11, 0, 16, 0, 1, 1, line.c_str());
 }
 
@@ -130,15 +132,15 @@ void setUp() {
     kvBackground(3, -1, 1, "");
     kvMouseMove(10, 10, 0);
     kvMouseOn(0);
-    dialog.window = kvWindow(100, 50, 400, 455, "Select file");
+    dialog.window = kvWindow(100, 50, 400, 455, FILEPICK_TITLE);
     drawPathLine(dialog.startDrive);
-    dialog.okButton = kvButton(120, 425, 0, 0, 0, "   OK   ");
-    dialog.cancelButton = kvButton(220, 425, 0, 0, 0, " Cancel ");
+    dialog.okButton = kvButton(120, 425, 0, 0, 0, FILEPICK_OK);
+    dialog.cancelButton = kvButton(220, 425, 0, 0, 0, FILEPICK_CANCEL);
     dialog.driveBox = kvListBox(120, 120, 0, 14, 14, 2, 0, 0, 0, listing::driveListText.c_str());
     dialog.driveSlider = kvSlider(148, 120, 148, 364, 1, 0, 0);
     createFileBox();
     dialog.fileSlider = kvSlider(353, 120, 353, 364, 1, 0, 0);
-    kvText(120, 375, 0, 11, 0, 16, 0, 1, 1, "Selected file:");
+    kvText(120, 375, 0, 11, 0, 16, 0, 1, 1, FILEPICK_SELECTED_LABEL);
     applySelection();
 }
 
@@ -177,7 +179,7 @@ void finish() {
     std::string startPath = "\\" + dialog.startDir;
     kvis::kvMachine().dos().changeDirectory(startPath.c_str());
     kvSetMode(255, 0);
-    shell::conPrint("You selected:");
+    shell::conPrint(FILEPICK_RESULT_LABEL);
     shell::conPlaceCursor();
     shell::conNewLine();
     if (int slot = dialog.selectedSlot(); slot != 0 && !fileList.text(slot).empty()) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "client/kvis_client.h"
+#include "demos/demo_texts.h"
 #include "demos/listing/listing.h"
 #include "shell/shell.h"
 
@@ -29,7 +30,7 @@ void run() {
     shell::shellStartup(shell::kReserveIconshow);
     shell::chooseVideoMode();
 
-    count = listing::listDirectory(iconList, "icons\\*.ico", kMaxIcons, 0, listing::MarkDirectories::No);
+    count = listing::listDirectory(iconList, ICONSHOW_PATTERN, kMaxIcons, 0, listing::MarkDirectories::No);
     if (count > kMaxIcons) count = kMaxIcons;
     listText = listing::listText(iconList, count, kListTextCapacity);
 
@@ -41,8 +42,8 @@ void run() {
     if (chosen >= 1 && chosen <= count) {
         kvBox(0, 0, shell::screenWidth, shell::screenHeight, 3, -1, 1, 0);
         const std::string_view name = listing::trimmedRight(iconList.text(chosen));
-        const std::string path = "icons\\" + std::string(name);
-        const std::string label = listing::removeAll(name, ".ICO");
+        const std::string path = ICONSHOW_FOLDER + std::string(name);
+        const std::string label = listing::removeAll(name, ICONSHOW_EXTENSION);
         kvDrawIcon(30, 30, path.c_str(), label.c_str());
     }
 

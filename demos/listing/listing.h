@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "demos/demo_texts.h"
+
 namespace listing {
 
 // A table of `slots` texts of at most `slotSize` - 1 bytes each, numbered
@@ -39,7 +41,7 @@ inline constexpr int kDriveSlots = 25;
 inline constexpr int kSlotSize = 15;
 inline constexpr int kPageItems = 15;
 inline constexpr int kLastPageTop = kFileSlots - 14;  // 486
-inline constexpr const char* kBlankEntry = "   ";
+inline constexpr const char* kBlankEntry = FILEPICK_BLANK_ENTRY;
 
 // ---- the file selector's lists
 extern StringList fileList;      // 500 slots: entries, then blank entries

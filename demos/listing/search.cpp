@@ -78,7 +78,8 @@ std::int16_t listDirectory(StringList& list, const char* pattern, std::int16_t l
 }
 
 void loadFileList() {
-    fileCount = listDirectory(fileList, "*.*", kFileSlots, kDirectoryBit, MarkDirectories::Yes);
+    fileCount =
+        listDirectory(fileList, FILEPICK_ALL_ENTRIES, kFileSlots, kDirectoryBit, MarkDirectories::Yes);
     for (int slot = fileCount + 1; slot <= kFileSlots; ++slot) fileList.store(slot, kBlankEntry);
 }
 

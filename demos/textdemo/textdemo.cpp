@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/kvis_client.h"
+#include "demos/demo_texts.h"
 #include "shell/shell.h"
 
 namespace textdemo {
@@ -32,7 +33,7 @@ void showResult() {
     editText[kEditCapacity] = '\0';
     const auto length = static_cast<std::int16_t>(std::strlen(editText));
     // The literal ends in a blank and the number brings one of its own.
-    resultLine(10, "Length of text entered: " + std::string(" ") + std::to_string(length));
+    resultLine(10, TEXTDEMO_LENGTH_LABEL + std::string(" ") + std::to_string(length));
 
     std::int16_t y = 20;
     for (std::int16_t start = 1; start <= length; start = static_cast<std::int16_t>(start + kColumns)) {
@@ -48,12 +49,12 @@ void run() {
     shell::shellStartup(shell::kReserveTextdemo);
     shell::chooseVideoMode();
 
-    kvBackground(3, -1, 1, "images\\flower16.bmp");
+    kvBackground(3, -1, 1, TEXTDEMO_BACKGROUND);
     kvMouseMove(10, 10, 0);
     kvMouseOn(0);
-    kvWindow(100, 50, 550, 450, "Select font");
-    kvText(120, 90, 12, 11, 1, 14, 0, 1, 0, "Klick into edit box and start to enter some text ");
-    kvText(120, 110, 12, 11, 1, 14, 0, 1, 0, "Press TAB or klick outside to leave edit box");
+    kvWindow(100, 50, 550, 450, TEXTDEMO_TITLE);
+    kvText(120, 90, 12, 11, 1, 14, 0, 1, 0, TEXTDEMO_INSTRUCTION1);
+    kvText(120, 110, 12, 11, 1, 14, 0, 1, 0, TEXTDEMO_INSTRUCTION2);
     editText[0] = '\0';
     kvEditBox(120, 140, kColumns, kLines, 1, editText);
     kvWaitEvent();

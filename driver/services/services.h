@@ -1,6 +1,9 @@
-// The driver's services, described once as a table: number, name and
-// handler. Dispatch reads the table; a number with no row is accepted and
-// answered without effect, like the services no program calls.
+// The driver's services, described once as a table: number, name, handler,
+// and the request's shape (the fields a caller fills and those it takes from
+// the answer). Dispatch reads the table; so does the machine, which shows a
+// real-mode caller's request with the fields of its shape, as the client
+// library fills them. A number with no row is accepted and answered without
+// effect, like the services no program calls.
 //
 // A handler reads its fields from the request record and writes its answer
 // into the same record.
@@ -19,6 +22,7 @@ struct ServiceInfo {
     std::uint8_t number;
     const char* name;
     ServiceHandler handler;
+    machine::RequestShape shape;
 };
 
 // The row of service `number`, or null.

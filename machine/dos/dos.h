@@ -81,7 +81,6 @@ public:
     Result<std::vector<std::uint8_t>> readFile(const char* dosPath, std::size_t maxBytes);
 
 private:
-    void newLine(std::uint8_t& row);
     DosParts parts_;
 };
 

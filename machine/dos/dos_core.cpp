@@ -51,42 +51,9 @@ dos::ProgramImage Dos::programImage() const {
     return image;
 }
 
-// The cursor goes one row down, the screen scrolling up at the last row.
-void Dos::newLine(std::uint8_t& row) {
-    if (row >= 24)
-        parts_.bios.scrollUp(1, 0x07, 0, 0, 24, 79);
-    else
-        row = static_cast<std::uint8_t>(row + 1);
-}
-
-// Teletype output at the BIOS cursor of page 0. In text mode the row the
-// cursor leaves, by a new line or by running on past column 80, is sent to
-// the host terminal.
+// Teletype output at the BIOS cursor of page 0 (see Bios::teletype).
 void Dos::displayString(const char* text) {
-    Bios& bios = parts_.bios;
-    for (const char* p = text; *p != '$'; ++p) {
-        auto cursor = bios.readCursor(0);
-        const auto c = static_cast<std::uint8_t>(*p);
-        if (c == '\r') {
-            bios.setCursor(0, cursor.row, 0);
-        } else if (c == '\n') {
-            if (!parts_.video.graphics()) parts_.terminal.sendRow(cursor.row);
-            newLine(cursor.row);
-            bios.setCursor(0, cursor.row, cursor.column);
-        } else if (c == 7) {
-            // The bell: nothing to ring.
-        } else {
-            bios.writeCharacter(c, 0, 0x07, 1);
-            if (cursor.column >= 79) {
-                if (!parts_.video.graphics()) parts_.terminal.sendRow(cursor.row);
-                cursor.column = 0;
-                newLine(cursor.row);
-            } else {
-                cursor.column = static_cast<std::uint8_t>(cursor.column + 1);
-            }
-            bios.setCursor(0, cursor.row, cursor.column);
-        }
-    }
+    for (const char* p = text; *p != '$'; ++p) parts_.bios.teletype(static_cast<std::uint8_t>(*p));
 }
 
 // A poll that finds nothing right after another such poll, with no driver

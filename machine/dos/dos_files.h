@@ -81,6 +81,35 @@ public:
     std::uint16_t changeDirectory(const char* path);
     Result<std::vector<std::uint8_t>> readFile(const char* dosPath, std::size_t maxBytes);
 
+    // ---- DOS services that change the drives (dos_files_write.cpp)
+    // Every name is created, renamed or removed in its directory as opened
+    // beneath the drive's root, and the last component is never followed:
+    // nothing outside a drive can be made, changed or removed, links included.
+    struct OpenedFile {
+        HostFd fd;
+        std::uint8_t drive = 0;
+        std::uint8_t attributes = 0;
+        std::string dosName;  // the name's last component, as DOS shows it
+    };
+    enum class FileAccess : std::uint8_t { Read = 0, Write = 1, ReadWrite = 2 };
+    // 3Dh: an existing file.
+    std::uint16_t openFile(const char* path, FileAccess access, OpenedFile& file);
+    // 3Ch (Truncate: an existing file is emptied) and 5Bh (New: it is an error).
+    enum class CreateMode : std::uint8_t { Truncate, New };
+    std::uint16_t createFile(const char* path, std::uint8_t attributes, CreateMode mode, OpenedFile& file);
+    std::uint16_t deleteFile(const char* path);                                   // 41h
+    std::uint16_t renameEntry(const char* from, const char* to);                  // 56h
+    std::uint16_t makeDirectory(const char* path);                                // 39h
+    std::uint16_t removeDirectory(const char* path);                              // 3Ah
+    std::uint16_t setFileAttributes(const char* path, std::uint16_t attributes);  // 4301h
+    struct DiskSpace {
+        std::uint16_t sectorsPerCluster = 0;
+        std::uint16_t bytesPerSector = 0;
+        std::uint16_t freeClusters = 0;
+        std::uint16_t totalClusters = 0;
+    };
+    std::uint16_t diskSpace(std::uint8_t drive, DiskSpace& space) const;  // 36h, 0 = current, 1 = A
+
     // ---- for the machine and its tests
     // Host path of a DOS path (relative to the current drive and directory,
     // or with a drive and/or a leading backslash); nullopt when it names
@@ -174,6 +203,11 @@ private:
     };
     struct LastFound;
     std::uint16_t resolveEntry(const char* path, ResolvedEntry& entry) const;
+
+    // The directory that will hold `path`'s last component, open beneath the
+    // drive's root, and that component as a new DOS name.
+    std::uint16_t resolveNew(const char* path, Location& parent, HostFd& directory, std::string& name) const;
+    void forgetDirectory(const Location& location) const;
 
     bool fillTransferArea(Search& search);
     static bool statFound(const Search& search, const DirectoryEntry& entry, struct stat& st);

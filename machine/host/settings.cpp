@@ -114,6 +114,15 @@ Result<Settings> parseSettings(const std::function<const char*(const char*)>& lo
             return invalid("KVIS_CLOCK", v, "real or steady");
         clockGiven = true;
     }
+    if (const char* v = lookup("KVIS_SPEED")) {
+        if (std::string_view(v) == "max") {
+            s.instructionsPerMs = 0;
+        } else {
+            auto n = parseWholeNumber(v, 1, 10000000);
+            if (!n) return invalid("KVIS_SPEED", v, "instructions per millisecond (1 to 10000000) or max");
+            s.instructionsPerMs = *n;
+        }
+    }
     if (!clockGiven) s.clock = s.display == DisplayKind::Headless ? ClockKind::Steady : ClockKind::Real;
     if (const char* v = lookup("KVIS_SCRIPT")) {
         if (*v == 0) return invalid("KVIS_SCRIPT", v, "a file of user actions");

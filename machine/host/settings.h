@@ -23,6 +23,10 @@ struct DriveMapping {
     std::string hostDirectory;
 };
 
+// A 486 of the early 1990s running these programs' compiled code: about
+// 20 million instructions a second (see docs/machine.md).
+inline constexpr int kDefaultInstructionsPerMs = 20000;
+
 struct Settings {
     DisplayKind display = DisplayKind::Window;
     int scale = 0;  // window pixels per screen pixel; 0 = fit to the desktop
@@ -37,6 +41,10 @@ struct Settings {
     std::vector<std::string> homeSearched;
     int videoMemoryKiB = 4096;
     ClockKind clock = ClockKind::Real;
+    // The processor's speed in instructions per millisecond of the machine's
+    // time; 0 (KVIS_SPEED=max) runs as fast as the host allows, its clock
+    // still following the work done at the default speed.
+    int instructionsPerMs = kDefaultInstructionsPerMs;
     std::string scriptFile;
     std::string traceFile;
     std::string recordFile;  // receives the user's actions of the run as a script

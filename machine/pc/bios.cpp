@@ -139,6 +139,42 @@ void Bios::writeCharacter(std::uint8_t character, std::uint8_t page, std::uint8_
     video.invalidate();
 }
 
+// The cursor goes one row down, the screen scrolling up at the last row.
+void Bios::newLine(std::uint8_t& row) {
+    if (row >= 24)
+        scrollUp(1, 0x07, 0, 0, 24, 79);
+    else
+        row = static_cast<std::uint8_t>(row + 1);
+}
+
+// Teletype output at the BIOS cursor of page 0. In text mode the row the
+// cursor leaves, by a new line or by running on past column 80, is sent to
+// the host terminal.
+void Bios::teletype(std::uint8_t c) {
+    auto cursor = readCursor(0);
+    if (c == '\r') {
+        setCursor(0, cursor.row, 0);
+    } else if (c == '\n') {
+        if (!video_.graphics()) terminal_.sendRow(cursor.row);
+        newLine(cursor.row);
+        setCursor(0, cursor.row, cursor.column);
+    } else if (c == 7) {
+        // The bell: nothing to ring.
+    } else if (c == 8) {
+        if (cursor.column > 0) setCursor(0, cursor.row, static_cast<std::uint8_t>(cursor.column - 1));
+    } else {
+        writeCharacter(c, 0, 0x07, 1);
+        if (cursor.column >= 79) {
+            if (!video_.graphics()) terminal_.sendRow(cursor.row);
+            cursor.column = 0;
+            newLine(cursor.row);
+        } else {
+            cursor.column = static_cast<std::uint8_t>(cursor.column + 1);
+        }
+        setCursor(0, cursor.row, cursor.column);
+    }
+}
+
 std::uint32_t Bios::ticks() {
     run_.tick();
     return run_.readTicks();

@@ -42,6 +42,10 @@ public:
     // in graphics modes bit 7 of `attribute` XORs the glyph into the cell.
     void writeCharacter(std::uint8_t character, std::uint8_t page, std::uint8_t attribute,
                         std::uint16_t count);
+    // int 10h, 0Eh: teletype output at the cursor of page 0: CR, LF, BS and
+    // the bell act; other characters are written in light grey and the cursor
+    // moves on, wrapping and scrolling at the screen's edges.
+    void teletype(std::uint8_t character);
     std::uint32_t ticks();  // int 1Ah, 00h: ticks since midnight
     // int 13h, 02h.
     bios::DiskResult readSectors(std::uint8_t drive, std::uint8_t head, std::uint8_t cylinder,
@@ -52,6 +56,7 @@ public:
 private:
     void scrollGraphics(std::uint8_t lines, std::uint8_t attribute, int top, int left, int bottom, int right);
     void scrollText(std::uint8_t lines, std::uint8_t attribute, int top, int left, int bottom, int right);
+    void newLine(std::uint8_t& row);
     Memory& memory_;
     Video& video_;
     Terminal& terminal_;

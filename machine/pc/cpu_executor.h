@@ -186,6 +186,8 @@ private:
 
     // ---- the stack
     std::uint32_t sp() const { return s_.gpr[kESP] & kStackMask; }
+    // SP 0 is the top of a 64 KiB stack (a push goes to SS:FFFE) unless
+    // pushes brought it there and the segment is full.
     bool canPush(std::uint32_t bytes) const { return sp() >= bytes || (sp() == 0 && !cpu_.stackFull_); }
     bool canPop(std::uint32_t bytes) const { return sp() + bytes <= kStackMask + 1; }
     template <int Bits>

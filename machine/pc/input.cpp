@@ -85,6 +85,14 @@ std::optional<InputEvent> Input::nextMouse() {
     return next();
 }
 
+std::optional<Key> Input::peekKey() {
+    auto it = std::find_if(queue_.begin(), queue_.end(),
+                           [](const InputEvent& e) { return e.kind == InputEvent::Kind::Key; });
+    if (it == queue_.end()) return std::nullopt;
+    tellObserver(*it);
+    return it->key;
+}
+
 std::optional<Key> Input::readKey() {
     auto it = std::find_if(queue_.begin(), queue_.end(),
                            [](const InputEvent& e) { return e.kind == InputEvent::Kind::Key; });

@@ -46,6 +46,9 @@ public:
     std::optional<InputEvent> nextMouse();
     // Takes the first key event, wherever it stands.
     std::optional<Key> readKey();
+    // The first key event, left where it stands (the BIOS's look at the
+    // keyboard buffer); the observer hears of it as with programSeesKey.
+    std::optional<Key> peekKey();
     void clear() { queue_.clear(); }
     // Whether an event other than a pointer move waits to be taken.
     bool holdsMoreThanMoves() const;

@@ -10,6 +10,9 @@
 
 #include "client/kvis_client.h"
 #include "client/recording_driver.h"
+#include "driver/driver.h"
+#include "machine/host/trace.h"
+#include "machine/run/request_bridge.h"
 
 namespace {
 
@@ -306,6 +309,77 @@ TEST_F(ClientRequests, OnlyTheEditBoxHandsTheDriverAWritableBuffer) {
     EXPECT_STREQ(buffer, "typed") << "the driver writes into the caller's own buffer";
     EXPECT_EQ(driver.requests[1].bufferEsSi, nullptr);
     EXPECT_EQ(driver.requests[2].bufferEsSi, nullptr);
+}
+
+// The driver's table of request shapes says what each procedure sends and
+// reads back; a real-mode caller's request is shown by it.
+TEST_F(ClientRequests, EachProcedureSendsTheShapeTheDriverDescribes) {
+    using namespace machine;
+    for (const RequestCase& c : kCases) {
+        SCOPED_TRACE(c.call);
+        driver.requests.clear();
+        c.make();
+        ASSERT_EQ(driver.requests.size(), 1u);
+        const Registers& sent = driver.requests.front();
+        const RequestShape shape = driver::requestShape(sent.ah());
+        if (sent.ah() == 0) {  // a selector out of range: no function at all
+            EXPECT_EQ(shape.sent, 0);
+            continue;
+        }
+        EXPECT_EQ(shape.sent, sent.set);
+        EXPECT_EQ(shape.readBack, sent.readBack);
+        EXPECT_EQ(shape.writesEsSi, sent.bufferEsSi != nullptr);
+    }
+}
+
+// The same request made by real-mode code, with its registers loaded as the
+// compiled call loaded the record and its texts in the machine's memory,
+// gives the same trace line.
+TEST_F(ClientRequests, ARealModeRequestTracesAsTheCompiledCall) {
+    using namespace machine;
+    Memory& memory = kvis::kvMachine().memory();
+    constexpr std::uint16_t kTextSegment = 0x2000;
+    for (const RequestCase& c : kCases) {
+        SCOPED_TRACE(c.call);
+        driver.requests.clear();
+        c.make();
+        ASSERT_EQ(driver.requests.size(), 1u);
+        const Registers sent = driver.requests.front();  // a copy: the driver's answers add requests
+        if (sent.ah() == 0) continue;                    // no function: real-mode code's words are all shown
+        Registers answer = sent;
+        RecordingDriver::handle(&driver, answer);
+        const std::string compiled = formatTraceLine(kDriverVector, sent, answer);
+
+        CpuState state;
+        state.setReg16(kEAX, sent.ax);
+        state.setReg16(kEBX, sent.bx);
+        state.setReg16(kECX, sent.cx);
+        state.setReg16(kEDX, sent.dx);
+        state.setReg16(kESI, sent.si);
+        state.setReg16(kEDI, sent.di);
+        state.setReg16(kEBP, sent.bp);
+        state.sreg[kES] = sent.es;
+        state.sreg[kDS] = sent.ds;
+        auto place = [&](const char* text, std::uint16_t offset, std::uint16_t& segment, std::uint16_t& reg) {
+            segment = kTextSegment;
+            reg = offset;
+            for (std::uint16_t i = 0;; ++i) {
+                memory.write8(kTextSegment, static_cast<std::uint16_t>(offset + i),
+                              static_cast<std::uint8_t>(text[i]));
+                if (text[i] == 0) break;
+            }
+        };
+        std::uint16_t si = 0, di = 0;
+        if (sent.set & kFieldTextEsSi)
+            place(sent.textEsSi, 0x0100, state.sreg[kES], si), state.setReg16(kESI, si);
+        if (sent.set & kFieldTextDsDi)
+            place(sent.textDsDi, 0x0800, state.sreg[kDS], di), state.setReg16(kEDI, di);
+
+        const Registers fromState = requestFromState(state, memory, driver::requestShape(sent.ah()));
+        Registers realAnswer = fromState;
+        RecordingDriver::handle(&driver, realAnswer);
+        EXPECT_EQ(formatTraceLine(kDriverVector, fromState, realAnswer), compiled);
+    }
 }
 
 }  // namespace

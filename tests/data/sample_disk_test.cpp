@@ -19,7 +19,7 @@ struct SampleRun {
 
 TEST(SampleDisk, EveryProgramShowsTheShippedFiles) {
     const SampleRun runs[] = {
-        {"filepick", "pick 220 160 1\npick 220 120 4\n", "press 220 425\n", "You selected:\n"},
+        {"filepick", "pick 220 160 1\npick 220 120 5\n", "press 220 425\n", "You selected:\n"},
         {"iconshow", "pick 220 160 1\npick 220 10 11\n", "key SPACE\n", ""},
         {"bmpshow", "pick 220 160 5\npick 220 10 9\n", "key SPACE\n", ""},
         {"textdemo", "pick 220 160 1\ntype Hello from K_VIS\n", "key TAB\nkey SPACE\n", ""},

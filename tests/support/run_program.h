@@ -71,10 +71,12 @@ struct StandardOutput {
 };
 
 // `settings` are added to (or replace) the environment; a value of
-// "<unset>" removes the variable. The program runs in `workingDirectory`.
+// "<unset>" removes the variable. The program runs in `workingDirectory`,
+// with `arguments` (which hold no single quote) on its command line.
 inline ProgramRun runProgram(const std::string& program, const std::map<std::string, std::string>& settings,
                              const std::filesystem::path& workingDirectory, int timeLimitSeconds = 60,
-                             const StandardOutput& standardOutput = {}) {
+                             const StandardOutput& standardOutput = {},
+                             const std::vector<std::string>& arguments = {}) {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string item = *e;
@@ -118,6 +120,7 @@ inline ProgramRun runProgram(const std::string& program, const std::map<std::str
     // posix_spawn has no working-directory action in this glibc: run through
     // a shell that changes into it first.
     std::string command = "cd '" + workingDirectory.string() + "' && exec '" + path + "'";
+    for (const std::string& argument : arguments) command += " '" + argument + "'";
     char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), command.data(), nullptr};
     pid_t pid = 0;
     ProgramRun run;

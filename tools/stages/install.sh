@@ -34,20 +34,25 @@ prefix="$work/prefix"
 (cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) >"$work/installed.txt"
 
 expected_files=(
-  bin/filepick bin/iconshow bin/bmpshow bin/textdemo bin/drawdemo
+  bin/filepick bin/iconshow bin/bmpshow bin/textdemo bin/drawdemo bin/kvis
   share/kvis/Cursor.f16 share/kvis/images/flower16.bmp
   share/man/man1/filepick.1.gz share/man/man1/iconshow.1.gz share/man/man1/bmpshow.1.gz
-  share/man/man1/textdemo.1.gz share/man/man1/drawdemo.1.gz share/man/man7/kvis.7.gz
+  share/man/man1/textdemo.1.gz share/man/man1/drawdemo.1.gz share/man/man1/kvis.1.gz share/man/man7/kvis.7.gz
   share/doc/kvis/copyright share/doc/kvis/changelog.gz share/doc/kvis-dev/copyright share/doc/kvis-dev/changelog.gz
   include/kvis/client/kvis_client.h include/kvis/client/kvis_constants.h include/kvis/client/kvis_text.h
   include/kvis/shell/shell.h include/kvis/shell/console.h
   include/kvis/boot/boot.h
   lib/libkvis_client.a lib/libkvis_demo_shell.a lib/libkvis_boot.a lib/libkvis_driver.a lib/libkvis_machine.a
-  lib/libkvis_machine_dos.a lib/libkvis_machine_pc.a lib/libkvis_machine_display.a lib/libkvis_machine_host.a
+  lib/libkvis_machine_run.a lib/libkvis_machine_dos.a lib/libkvis_machine_pc.a lib/libkvis_machine_display.a lib/libkvis_machine_host.a
   lib/libkvis_machine_base.a
   lib/cmake/KVis/KVisConfig.cmake lib/cmake/KVis/KVisConfigVersion.cmake lib/cmake/KVis/KVisTargets.cmake
   lib/cmake/KVis/KVisProgram.cmake lib/pkgconfig/kvis.pc
 )
+# The DOS editions and the kit for DOS programs, where bcc built them.
+if [ -d build/dos ]; then
+  expected_files+=(share/kvis/DOS/FILEPICK.COM share/kvis/DOS/DRAWDEMO.COM share/kvis/dos/kvis.h
+                   share/kvis/dos/libkvis.a share/kvis/dos/example/Makefile share/kvis/dos/example/hello.c)
+fi
 for file in "${expected_files[@]}"; do
   grep -qx "$file" "$work/installed.txt" || fail "not installed: $file"
 done
@@ -166,6 +171,21 @@ for page in $(grep '^share/man/' "$work/installed.txt"); do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man page $page: $warnings"
 done
+
+# ---- the DOS example, copied out of the moved prefix, built with its
+# Makefile against the installed DOS kit and run with the installed kvis
+if [ -d build/dos ] && command -v bcc >/dev/null; then
+  dos_example="$work/dos-example"
+  mkdir -p "$dos_example"
+  cp "$prefix/share/kvis/dos/example/"* "$dos_example/"
+  if ! run_quiet make -C "$dos_example" KVIS_DOS="$prefix/share/kvis/dos"; then
+    fail "the DOS example did not build against the installed kit"
+  elif ! (cd "$dos_example" && env -u KVIS_HOME -u KVIS_DRIVES KVIS_DISPLAY=headless KVIS_SCRIPT=hello.txt \
+            timeout 60 "$prefix/bin/kvis" run HELLO.COM >out.txt 2>err.txt) ||
+       [ "$(cat "$dos_example/out.txt")" != "OK pressed" ]; then
+    fail "the DOS example under the installed kvis: $(cat "$dos_example/out.txt" "$dos_example/err.txt")"
+  fi
+fi
 
 # ---- the Debian packages: kvis and kvis-dev hold together what the install
 # holds, depend on what they need, and lintian finds nothing to warn about

@@ -175,6 +175,36 @@ TEST_F(CpuFaults, PoppingTheLastWordOfTheSegmentIsNoWrap) {
     EXPECT_EQ(s.reg16(kESP), 0x0000);
 }
 
+// SP 0 is the top of a stack that fills its segment: pushes from there, an
+// interrupt's among them, go to SS:FFFE and below.
+TEST_F(CpuFaults, PushingAtSpZeroGoesToTheSegmentsTop) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> code;
+        std::uint16_t spAfter;
+        std::uint16_t wordAtFffe;
+    };
+    const Case cases[] = {
+        {"PUSH AX", {0x50}, 0xFFFE, 0x1234},
+        {"PUSH EAX", {0x66, 0x50}, 0xFFFC, 0x0000},
+        {"PUSHF", {0x9C}, 0xFFFE, 0x0002},
+        {"INT 21h", {0xCD, 0x21}, 0xFFFA, 0x0002},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        setVector(0x21, 0x5000, 0x0000);
+        put(0x5000, 0x0000, {0xF4});
+        s.eflags = 0x0002;
+        s.gpr[kEAX] = 0x00001234;
+        s.gpr[kESP] = 0x0000;
+        putCode(c.code);
+        const Cpu::RunResult r = cpu.run(1);
+        EXPECT_NE(r.stop, CpuStop::Fault) << c.what;
+        EXPECT_EQ(s.reg16(kESP), c.spAfter) << c.what;
+        EXPECT_EQ(memory.read16(kStackSegment, 0xFFFE), c.wordAtFffe) << c.what;
+    }
+}
+
 TEST_F(CpuFaults, InterruptWithoutStackRoomIsReportedByTheNextRun) {
     setVector(0x1C, 0x5000, 0x0000);
     s.gpr[kESP] = 0x0004;

@@ -648,13 +648,7 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
                     fault(CpuFault::StackWrap);
                     break;
                 }
-                if (op32_) {
-                    push<32>(s_.sreg[kCS]);
-                    push<32>(ip_);
-                } else {
-                    push<16>(s_.sreg[kCS]);
-                    push<16>(ip_);
-                }
+                pushReturnAddress();
                 farTransfer(seg, off);
                 break;
             }
@@ -1091,13 +1085,7 @@ Cpu::RunResult CpuExecutor::run(std::uint64_t budget) {
                                 fault(CpuFault::StackWrap);
                                 break;
                             }
-                            if (op32_) {
-                                push<32>(s_.sreg[kCS]);
-                                push<32>(ip_);
-                            } else {
-                                push<16>(s_.sreg[kCS]);
-                                push<16>(ip_);
-                            }
+                            pushReturnAddress();
                         }
                         farTransfer(seg, off);
                         break;

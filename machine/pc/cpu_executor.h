@@ -263,6 +263,17 @@ private:
     // instruction's address pushed, as the 286 and later do.
     void exception(std::uint8_t vector);
     void softwareInterrupt(std::uint8_t vector);
+    // A far call's return address, CS then IP, in the operand size; the
+    // caller has checked that the stack has room for both.
+    void pushReturnAddress() {
+        if (op32_) {
+            push<32>(s_.sreg[kCS]);
+            push<32>(ip_);
+        } else {
+            push<16>(s_.sreg[kCS]);
+            push<16>(ip_);
+        }
+    }
     void farTransfer(std::uint32_t segment, std::uint32_t offset) {
         s_.sreg[kCS] = static_cast<std::uint16_t>(segment);
         csChanged();
